@@ -5,7 +5,7 @@
 
 #include "base/utf.h"
 #include "text/document.h"
-#include "text/rtf_writer.h"
+#include "text/rtf/rtf_writer.h"
 
 #include <cstdint>
 #include <string>

@@ -3,8 +3,8 @@
 // (find each backslash, copy what lies between), timed in the same run.
 // Times are the thread's CPU time, so a busy machine skews both alike.
 #include "novel.h"
-#include "text/rtf_reader.h"
-#include "text/rtf_writer.h"
+#include "text/rtf/rtf_reader.h"
+#include "text/rtf/rtf_writer.h"
 
 #include <benchmark/benchmark.h>
 

@@ -5,8 +5,8 @@
 
 #include "text/document.h"
 #include "text/plain_text.h"
-#include "text/rtf_reader.h"
-#include "text/rtf_writer.h"
+#include "text/rtf/rtf_reader.h"
+#include "text/rtf/rtf_writer.h"
 
 #include <functional>
 #include <string>

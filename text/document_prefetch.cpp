@@ -4,7 +4,7 @@
 
 #include "base/file.h"
 #include "text/plain_text.h"
-#include "text/rtf_reader.h"
+#include "text/rtf/rtf_reader.h"
 
 #include <atomic>
 #include <ctime>

@@ -7,7 +7,7 @@
 
 #include "text/area/fragment_order.h"
 #include "text/area/qt_formats.h"
-#include "text/rtf_writer.h"
+#include "text/rtf/rtf_writer.h"
 
 #include <QtGui/private/qtextdocument_p.h>
 

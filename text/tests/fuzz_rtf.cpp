@@ -1,7 +1,7 @@
 // Fuzz target for the RTF reader: any bytes read without a crash, the model
 // keeps its invariants, and what the writer makes of it reads back the same.
-#include "text/rtf_reader.h"
-#include "text/rtf_writer.h"
+#include "text/rtf/rtf_reader.h"
+#include "text/rtf/rtf_writer.h"
 
 #include <cstdint>
 #include <cstdlib>

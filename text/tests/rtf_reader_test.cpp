@@ -1,6 +1,6 @@
 // The RTF reader: what text and formatting it gets from small files, what it
 // skips, and that broken files end cleanly.
-#include "text/rtf_reader.h"
+#include "text/rtf/rtf_reader.h"
 
 #include "test_support.h"
 

@@ -1,9 +1,9 @@
 // The RTF writer: exact bytes of a small document, and model -> RTF -> model
 // round trips over the formatting it can carry and characters of every plane.
-#include "text/rtf_writer.h"
+#include "text/rtf/rtf_writer.h"
 
 #include "test_support.h"
-#include "text/rtf_reader.h"
+#include "text/rtf/rtf_reader.h"
 
 #include <gtest/gtest.h>
 

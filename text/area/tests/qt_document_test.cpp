@@ -3,7 +3,7 @@
 
 #include "text/area/qt_document_walk.h"
 #include "text/area/qt_formats.h"
-#include "text/rtf_writer.h"
+#include "text/rtf/rtf_writer.h"
 
 #include <QTest>
 #include <QTextBlock>

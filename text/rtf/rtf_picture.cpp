@@ -1,7 +1,7 @@
 // The RTF reader's inline pictures: the {\pict ...} group is kept as it
 // stood, from \pict to its closing brace, so saving writes it back
 // unchanged; its data is decoded from hex (or taken from \bin) for display.
-#include "text/rtf_reader_state.h"
+#include "text/rtf/rtf_reader_state.h"
 
 #include <algorithm>
 

@@ -3,9 +3,9 @@
 // unchanged formatting costs nothing but its text. The body is written first
 // and the header (font and colour tables) put before it at the end, so that
 // a source can be written in one pass.
-#include "text/rtf_writer.h"
+#include "text/rtf/rtf_writer.h"
 
-#include "text/rtf_output.h"
+#include "text/rtf/rtf_output.h"
 
 #include <array>
 #include <cstring>

@@ -1,6 +1,6 @@
 // The RTF tokenizer. Line breaks in the file carry no meaning and are
 // dropped here; every other byte reaches the reader.
-#include "text/rtf_tokenizer.h"
+#include "text/rtf/rtf_tokenizer.h"
 
 #include <array>
 

@@ -3,7 +3,7 @@
 #pragma once
 
 #include "text/document.h"
-#include "text/rtf_output.h"
+#include "text/rtf/rtf_output.h"
 
 #include <cstdint>
 #include <memory>

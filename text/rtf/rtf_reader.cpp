@@ -1,8 +1,8 @@
 // The RTF reader's dispatch: groups and the state stack, destinations, and
 // control words routed to the handler of the current destination.
-#include "text/rtf_reader.h"
+#include "text/rtf/rtf_reader.h"
 
-#include "text/rtf_reader_state.h"
+#include "text/rtf/rtf_reader_state.h"
 
 #include <algorithm>
 

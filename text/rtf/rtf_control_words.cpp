@@ -1,5 +1,5 @@
 // The control word table and its look-up.
-#include "text/rtf_control_words.h"
+#include "text/rtf/rtf_control_words.h"
 
 #include "text/document.h"
 

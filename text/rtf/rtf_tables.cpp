@@ -1,6 +1,6 @@
 // The RTF reader's font table (\fonttbl: numbers, faces, character sets and
 // code pages) and colour table (\colortbl), and the words that refer to them.
-#include "text/rtf_reader_state.h"
+#include "text/rtf/rtf_reader_state.h"
 
 #include "base/utf.h"
 

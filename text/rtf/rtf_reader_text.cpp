@@ -1,6 +1,6 @@
 // The RTF reader's body text: bytes decoded in the current font's code page,
 // characters gathered into runs of one format, paragraphs ended.
-#include "text/rtf_reader_state.h"
+#include "text/rtf/rtf_reader_state.h"
 
 #include "base/utf.h"
 

@@ -4,9 +4,9 @@
 
 #include "text/code_page.h"
 #include "text/document.h"
-#include "text/rtf_control_words.h"
-#include "text/rtf_reader.h"
-#include "text/rtf_tokenizer.h"
+#include "text/rtf/rtf_control_words.h"
+#include "text/rtf/rtf_reader.h"
+#include "text/rtf/rtf_tokenizer.h"
 
 #include <memory>
 #include <optional>
