@@ -5,6 +5,7 @@
 #include "forms/Unit3.h"
 #include "platform/fakes/fake_message_boxes.h"
 #include "platform/fakes/scratch_folder.h"
+#include "tests/support/qt_test.h"
 #include "text/area/text_area.h"
 
 #include <QAction>
@@ -96,11 +97,14 @@ private Q_SLOTS:
     }
 };
 
+QT_TEST_CLASS(ApplicationTest);
+
+// The class under test is the application object itself, so this program
+// makes its own in place of the shared main's.
 int main(int argc, char** argv)
 {
     TApplication app(argc, argv);
-    ApplicationTest test;
-    return QTest::qExec(&test, argc, argv);
+    return qt_test::runRegistered(argc, argv);
 }
 
 #include "application_test.moc"

@@ -1,5 +1,5 @@
 // The about window: its artwork, the link area, placement and closing.
-#include "test_main.h"
+#include "tests/support/qt_test.h"
 
 #include "forms/Dl.h"
 #include "forms/Unit2.h"
@@ -95,5 +95,5 @@ private:
     std::unique_ptr<platform::ScratchFolder> folder_;
 };
 
-FORMS_TEST(AboutWindowTest);
+QT_TEST_CLASS(AboutWindowTest);
 #include "about_window_test.moc"

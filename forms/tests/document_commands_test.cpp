@@ -1,6 +1,6 @@
 // New, Open, Save, Save as and the close confirmation: what each does to the
 // path, the caption, the text and the modified flag.
-#include "test_main.h"
+#include "tests/support/qt_test.h"
 
 #include "base/errors.h"
 #include "forms/Dl.h"
@@ -201,5 +201,5 @@ private:
     std::unique_ptr<platform::ScratchFolder> folder_;
 };
 
-FORMS_TEST(DocumentCommandsTest);
+QT_TEST_CLASS(DocumentCommandsTest);
 #include "document_commands_test.moc"

@@ -2,7 +2,7 @@
 // platform, with scripted dialogs, a fake sound service and a settings file
 // in a folder of the test's own: the loader and its cascades, "Cancel",
 // "Apply" and "OK", the handlers' failures and the keyboard rules.
-#include "test_main.h"
+#include "tests/support/qt_test.h"
 #include "forms/Dl.h"
 #include "forms/Unit2.h"
 #include "forms/step_runner.h"
@@ -575,5 +575,5 @@ private:
     size_t afterWritingWindow_ = 0;
 };
 
-FORMS_TEST(SettingsWindowTest);
+QT_TEST_CLASS(SettingsWindowTest);
 #include "settings_window_test.moc"

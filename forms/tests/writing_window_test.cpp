@@ -1,6 +1,6 @@
 // The writing window on the offscreen platform: layout numbers, the popup
 // menu, the shortcut rules and the settings marks.
-#include "test_main.h"
+#include "tests/support/qt_test.h"
 #include "forms/Dl.h"
 #include "forms/Unit2.h"
 #include "forms/Unit3.h"
@@ -211,5 +211,5 @@ private:
     std::unique_ptr<platform::ScratchFolder> folder_;
 };
 
-FORMS_TEST(WritingWindowTest);
+QT_TEST_CLASS(WritingWindowTest);
 #include "writing_window_test.moc"

@@ -2,6 +2,7 @@
 // maps grown at the end (taken), then cut into, grown in the middle, emptied
 // and refilled (freed nodes reused), each compared with the tree's order.
 #include "text/area/fragment_order.h"
+#include "tests/support/qt_test.h"
 
 #include <QTest>
 #include <QtGui/private/qtextdocument_p.h>
@@ -90,10 +91,6 @@ private Q_SLOTS:
     }
 };
 
-int runFragmentOrderTests(int argc, char** argv)
-{
-    FragmentOrderTest t;
-    return QTest::qExec(&t, argc, argv);
-}
+QT_TEST_CLASS(FragmentOrderTest);
 
 #include "fragment_order_test.moc"

@@ -4,6 +4,7 @@
 #include "text/area/qt_document_walk.h"
 #include "text/area/qt_formats.h"
 #include "text/rtf/rtf_writer.h"
+#include "tests/support/qt_test.h"
 
 #include <QTest>
 #include <QTextBlock>
@@ -236,10 +237,6 @@ private Q_SLOTS:
     }
 };
 
-int runQtDocumentTests(int argc, char** argv)
-{
-    QtDocumentTest t;
-    return QTest::qExec(&t, argc, argv);
-}
+QT_TEST_CLASS(QtDocumentTest);
 
 #include "qt_document_test.moc"

@@ -3,6 +3,7 @@
 #include "platform/fakes/fake_screen.h"
 #include "text/area/text_area.h"
 #include "text/area/text_editor.h"
+#include "tests/support/qt_test.h"
 
 #include <QLineEdit>
 #include <QTemporaryDir>
@@ -139,10 +140,6 @@ private Q_SLOTS:
     }
 };
 
-int runTextAreaTests(int argc, char** argv)
-{
-    TextAreaTest t;
-    return QTest::qExec(&t, argc, argv);
-}
+QT_TEST_CLASS(TextAreaTest);
 
 #include "text_area_test.moc"

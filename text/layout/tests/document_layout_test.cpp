@@ -12,6 +12,7 @@
 
 #include "layout_fixture.h"
 #include "text/layout/document_layout.h"
+#include "tests/support/qt_test.h"
 
 namespace text {
 
@@ -270,10 +271,6 @@ private Q_SLOTS:
 
 }  // namespace text
 
-int runDocumentLayoutTest(int argc, char** argv)
-{
-    text::DocumentLayoutTest test;
-    return QTest::qExec(&test, argc, argv);
-}
+QT_TEST_CLASS(text::DocumentLayoutTest);
 
 #include "document_layout_test.moc"

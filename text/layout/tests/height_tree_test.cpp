@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "text/layout/height_tree.h"
+#include "tests/support/qt_test.h"
 
 namespace text {
 namespace {
@@ -128,8 +129,4 @@ private Q_SLOTS:
 
 #include "height_tree_test.moc"
 
-int runHeightTreeTest(int argc, char** argv)
-{
-    text::HeightTreeTest test;
-    return QTest::qExec(&test, argc, argv);
-}
+QT_TEST_CLASS(text::HeightTreeTest);

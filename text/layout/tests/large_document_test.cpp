@@ -8,6 +8,7 @@
 
 #include "layout_fixture.h"
 #include "text/layout/document_layout.h"
+#include "tests/support/qt_test.h"
 
 namespace text {
 
@@ -88,10 +89,6 @@ private:
 
 }  // namespace text
 
-int runLargeDocumentTest(int argc, char** argv)
-{
-    text::LargeDocumentTest test;
-    return QTest::qExec(&test, argc, argv);
-}
+QT_TEST_CLASS(text::LargeDocumentTest);
 
 #include "large_document_test.moc"
