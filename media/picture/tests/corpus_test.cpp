@@ -1,5 +1,5 @@
-// The conformance corpus's PNG, bitmap and icon rows, when the corpus is
-// present: pixels equal to the reference decoder's within one step, sizes
+// The conformance corpus's PNG, bitmap and icon rows (the corpus folder is
+// the program's one argument; without it the program reports a skip): pixels equal to the reference decoder's within one step, sizes
 // as independent tools report them, and corrupt files refused cleanly.
 #include "media/picture/bmp_reader.h"
 #include "media/picture/ico_reader.h"
@@ -9,6 +9,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -118,17 +119,29 @@ void check(const fs::path& corpus, const Row& row)
     }
 }
 
+fs::path corpusFolder;
+
 TEST(PictureCorpus, EveryPngBitmapAndIconRowHasItsOutcome)
 {
-    const fs::path corpus = QUELMAR_CORPUS_DIR;
-    if (!fs::exists(corpus / "MANIFEST.tsv"))
-        GTEST_SKIP() << "no corpus at " << corpus;
-    const std::vector<Row> all = rows(corpus);
+    const std::vector<Row> all = rows(corpusFolder);
     EXPECT_GT(all.size(), 300u);
     for (const Row& row : all) {
         SCOPED_TRACE(row.path + ": " + row.expected);
-        check(corpus, row);
+        check(corpusFolder, row);
     }
 }
 
 } // namespace
+
+// 77 is ctest's skip code: a checkout without the corpus beside it skips
+// this program visibly instead of passing it.
+int main(int argc, char** argv)
+{
+    ::testing::InitGoogleTest(&argc, argv);
+    if (argc < 2 || !fs::exists(fs::path(argv[1]) / "MANIFEST.tsv")) {
+        std::printf("skipped: no corpus at %s\n", argc < 2 ? "(none given)" : argv[1]);
+        return 77;
+    }
+    corpusFolder = argv[1];
+    return RUN_ALL_TESTS();
+}
