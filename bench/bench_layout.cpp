@@ -356,5 +356,5 @@ int main(int argc, char** argv)
         book.reset();
     reportMemory(argv[0]);
     std::fflush(stdout);
-    return 0;
+    return reporter.missed() ? 1 : 0;
 }

@@ -224,10 +224,14 @@ public:
         const double target = 2 * bare + document;
         std::printf("target: %.1f ms <= 2 x %.1f + %.1f = %.1f ms: %s\n", full, bare, document, target,
                     full <= target ? "met" : "MISSED");
+        missed_ = full > target;
     }
+
+    bool missed() const { return missed_; }
 
 private:
     std::map<std::string, double> ms_;
+    bool missed_ = false;
 };
 
 } // namespace
@@ -241,5 +245,6 @@ int main(int argc, char** argv)
     StartUpReporter reporter;
     // Nine: with five, one slow spell of this shared machine's still moved
     // a median by tens of milliseconds.
-    return runInterleaved(argc, argv, reporter, 9);
+    runInterleaved(argc, argv, reporter, 9);
+    return reporter.missed() ? 1 : 0;
 }

@@ -26,6 +26,10 @@ class RatioReporter : public benchmark::ConsoleReporter {
 public:
     explicit RatioReporter(std::vector<RatioTarget> targets) : targets_(std::move(targets)) {}
 
+    // Whether a ratio with a target came out above it: the program's exit
+    // status says so, for `make bench` to report.
+    bool missed() const { return missed_; }
+
     void ReportRuns(const std::vector<Run>& runs) override
     {
         ConsoleReporter::ReportRuns(runs);
@@ -56,14 +60,17 @@ public:
             std::printf("ratio %s / %s = %.3f (%sprocessor time; wall clock %.3f)", t.measured.c_str(),
                         t.baseline.c_str(), ratio, medians_.count(t.measured) ? "medians of " : "",
                         m->second.real / b->second.real);
-            if (t.atMost > 0)
+            if (t.atMost > 0) {
                 std::printf("  (target <= %.2f: %s)", t.atMost, ratio <= t.atMost ? "met" : "MISSED");
+                missed_ = missed_ || ratio > t.atMost;
+            }
             std::printf("\n");
         }
     }
 
 private:
     std::vector<RatioTarget> targets_;
+    bool missed_ = false;
     struct Times {
         double real = 0;
         double cpu = 0;
@@ -75,7 +82,7 @@ private:
 // Runs the registered benchmarks into `reporter`; `repetitions` above one
 // (unless the command line sets its own) repeats every benchmark that many
 // times, interleaved at random, and reports only the aggregates.
-inline int runInterleaved(int argc, char** argv, benchmark::BenchmarkReporter& reporter, int repetitions)
+inline void runInterleaved(int argc, char** argv, benchmark::BenchmarkReporter& reporter, int repetitions)
 {
     std::vector<char*> args(argv, argv + argc);
     std::string repeat = "--benchmark_repetitions=" + std::to_string(repetitions);
@@ -93,13 +100,13 @@ inline int runInterleaved(int argc, char** argv, benchmark::BenchmarkReporter& r
     benchmark::Initialize(&count, args.data());
     benchmark::RunSpecifiedBenchmarks(&reporter);
     benchmark::Shutdown();
-    return 0;
 }
 
 // Runs the registered benchmarks with the ratios reported at the end,
-// comparing medians where there are repetitions.
+// comparing medians where there are repetitions; 1 when a target was missed.
 inline int runWithRatios(int argc, char** argv, std::vector<RatioTarget> targets, int repetitions = 1)
 {
     RatioReporter reporter(std::move(targets));
-    return runInterleaved(argc, argv, reporter, repetitions);
+    runInterleaved(argc, argv, reporter, repetitions);
+    return reporter.missed() ? 1 : 0;
 }
