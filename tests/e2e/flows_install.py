@@ -230,3 +230,65 @@ def flow_packaged_install_stays_inside_destdir(s, bin_dir):
     subprocess.run([os.path.join(TOP, 'scripts', 'uninstall'), inst.build, '/usr'], env=env, check=True,
                    stdout=subprocess.DEVNULL)
     assert files_under(stage) == set()
+
+
+def flow_launcher_finds_the_writing_folder_and_the_files(s, bin_dir):
+    """The launcher alone, in front of a stand-in program that reports its
+    working folder and arguments; with and without xdg-user-dir on the PATH."""
+    inst = Installation(s, bin_dir)
+    inst.install()
+    program = os.path.join(inst.program_dir, 'quelmar')
+    with open(program, 'w') as f:
+        f.write('#!/bin/sh\npwd\nfor a; do printf "%s\\n" "$a"; done\n')
+    # Only what the launcher needs, so the lookup without xdg-user-dir runs.
+    bare = os.path.join(s.root, 'bare-bin')
+    os.makedirs(bare)
+    for tool in ('sh', 'readlink', 'dirname', 'mkdir', 'cp', 'mv', 'rm'):
+        os.symlink(shutil.which(tool), os.path.join(bare, tool))
+    home = inst.home
+    config = os.path.join(home, '.config', 'user-dirs.dirs')
+    os.makedirs(os.path.dirname(config))
+    cases = [
+        # (user-dirs.dirs or None, arguments, expected folder, expected arguments)
+        (None, [], home + '/Documents/Quelmar', []),
+        ('XDG_DOCUMENTS_DIR="$HOME/Papers"\n', [], home + '/Papers/Quelmar', []),
+        ('XDG_DOCUMENTS_DIR="$HOME/"\n', [], home + '/Documents/Quelmar', []),
+        ('XDG_DOCUMENTS_DIR="%s/Shared docs"\n' % s.root, [], s.root + '/Shared docs/Quelmar', []),
+        (None, ['a b.txt', '/abs/c.rtf', '../up.txt'], home + '/Documents/Quelmar',
+         [inst.elsewhere + '/a b.txt', '/abs/c.rtf', inst.elsewhere + '/../up.txt']),
+        (None, ['-style', '--', '-draft.txt', '--'], home + '/Documents/Quelmar',
+         ['-style', '--', inst.elsewhere + '/-draft.txt', inst.elsewhere + '/--']),
+    ]
+    for with_xdg in (True, False):
+        for dirs, args, folder, expected in cases:
+            if dirs is None:
+                if os.path.exists(config):
+                    os.remove(config)
+            else:
+                with open(config, 'w') as f:
+                    f.write(dirs)
+            env = inst.env()
+            if not with_xdg:
+                env['PATH'] = bare
+            out = subprocess.run([inst.launcher] + args, cwd=inst.elsewhere, env=env, stdout=subprocess.PIPE,
+                                 stderr=subprocess.PIPE, check=True).stdout.decode().splitlines()
+            assert out == [folder] + expected, (with_xdg, dirs, args, out)
+            assert sorted(os.listdir(folder)) == sorted(SIDE_FILES), os.listdir(folder)
+
+    # A dangling link is the writer's: nothing is written through it.
+    writing = home + '/Documents/Quelmar'
+    os.remove(os.path.join(writing, 'Backdrop.jpg'))
+    target = os.path.join(s.root, 'gone', 'Backdrop.jpg')
+    os.symlink(target, os.path.join(writing, 'Backdrop.jpg'))
+    subprocess.run([inst.launcher], cwd=inst.elsewhere, env=inst.env(), stdout=subprocess.DEVNULL, check=True)
+    assert os.path.islink(os.path.join(writing, 'Backdrop.jpg')) and not os.path.exists(target)
+
+    # A documents folder that cannot hold the writing folder: the program
+    # still starts, in the home folder, and says why.
+    with open(config, 'w') as f:
+        f.write('XDG_DOCUMENTS_DIR="$HOME/notes.txt"\n')
+    open(os.path.join(home, 'notes.txt'), 'w').close()
+    out = subprocess.run([inst.launcher], cwd=inst.elsewhere, env=inst.env(), stdout=subprocess.PIPE,
+                         stderr=subprocess.PIPE, check=True)
+    assert out.stdout.decode().splitlines() == [home]
+    assert b'writing folder' in out.stderr
