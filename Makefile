@@ -1,6 +1,13 @@
-# The two commands of the README: `make run` and `make test`. Both install
-# what is missing first, so a fresh Debian 12 machine needs nothing else.
-.PHONY: deps build run test unit asan fuzz bench clean
+# The commands of the README: `make run`, `make test`, `make install` and
+# `make uninstall`. They install the packages that are missing first, so a
+# fresh Debian 12 machine needs nothing else.
+.PHONY: deps build run test unit asan fuzz bench clean install uninstall
+
+# Where `make install` puts Quelmar: the writer's own by default, no root
+# needed. DESTDIR, when set, is prepended for packagers.
+PREFIX ?= $(HOME)/.local
+INSTALL_PREFIX = $(abspath $(PREFIX))
+INSTALLED = quelmar quelmar-doc quelmar-pic
 
 FUZZ_SECONDS ?= 10
 
@@ -30,6 +37,16 @@ fuzz: deps
 	  -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++
 	cmake --build build-fuzz --target fuzzers
 	scripts/run-fuzzers build-fuzz $(FUZZ_SECONDS)
+
+install: deps
+	cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_INSTALL_PREFIX="$(INSTALL_PREFIX)"
+	cmake --build build --target $(INSTALLED)
+	DESTDIR="$(DESTDIR)" cmake --install build --prefix "$(INSTALL_PREFIX)"
+
+uninstall:
+	cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo
+	cmake --build build --target $(INSTALLED)
+	DESTDIR="$(DESTDIR)" scripts/uninstall build "$(INSTALL_PREFIX)"
 
 bench: build
 	scripts/run-benchmarks build

@@ -28,14 +28,29 @@ QString ErrorBoxText(const QString& message)
     return message;
 }
 
+QString CommandLineFile(const QStringList& arguments)
+{
+    bool optionsEnded = false;
+    for (qsizetype i = 1; i < arguments.size(); ++i) {
+        const QString& argument = arguments[i];
+        if (!optionsEnded && argument == QLatin1String("--"))
+            optionsEnded = true;
+        else if (optionsEnded || !argument.startsWith(QLatin1Char('-')) || argument == QLatin1String("-"))
+            return argument;
+    }
+    return {};
+}
+
 TApplication::TApplication(int& argc, char** argv) : QApplication(argc, argv)
 {
+    // Qt has taken its own options out of the arguments by now.
+    commandLineFile_ = CommandLineFile(arguments());
     setApplicationName(Title);
     setApplicationDisplayName(Title);
     setDesktopFileName(QStringLiteral("quelmar"));
     InitResources();
     QIcon icon;
-    for (int size : {16, 32, 128, 256})
+    for (int size : {16, 32, 48, 64, 128, 256})
         icon.addFile(QStringLiteral(":/icons/icon-%1.png").arg(size), QSize(size, size));
     setWindowIcon(icon);
     setQuitOnLastWindowClosed(false);
@@ -85,10 +100,13 @@ void TApplication::CreateWindows()
     });
     // The settings loader's last document reads and parses on a worker
     // while the windows are made.
-    TForm2::ReadLastDocumentAhead();
+    if (commandLineFile_.isEmpty())
+        TForm2::ReadLastDocumentAhead();
     Form1 = new TForm1;
     RunHandler([] { Form1->FormCreate(); });
     Form2 = new TForm2;
+    if (!commandLineFile_.isEmpty())
+        Form2->SkipLastDocument();
     RunHandler([] { Form2->FormCreate(); });
     Form3 = new TForm3;
     RunHandler([] { Form3->FormCreate(); });
@@ -101,6 +119,12 @@ void TApplication::ShowMainWindow()
     // at its size hint, so the geometry is set to the screen's first.
     Form1->setGeometry(0, 0, platform::screen().width(), platform::screen().height());
     Form1->showFullScreen();
+}
+
+void TApplication::OpenCommandLineFile()
+{
+    if (!commandLineFile_.isEmpty())
+        RunHandler([this] { Form1->OpenPath(commandLineFile_); });
 }
 
 int TApplication::Run()

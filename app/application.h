@@ -21,6 +21,9 @@ public:
     void CreateWindows();
     // Step 7: the writing window covers the screen.
     void ShowMainWindow();
+    // A file named on the command line, opened as Open file opens it once the
+    // window shows; its failure goes to the error box.
+    void OpenCommandLineFile();
     // Steps 8 and 9: the message loop, then teardown in reverse order.
     int Run();
     void DestroyWindows();
@@ -35,8 +38,13 @@ public:
 
 private:
     bool startingUp_ = true;
+    QString commandLineFile_;
     QSet<QString> shownAtStartUp_;
 };
+
+// The file among the program's arguments (the first, without the program's
+// own name): options are skipped, except after "--"; empty when none.
+QString CommandLineFile(const QStringList& arguments);
 
 // The error box's text: a full stop is added after a last character above
 // the full stop's own code.

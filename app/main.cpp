@@ -6,5 +6,6 @@ int main(int argc, char** argv)
     TApplication application(argc, argv);
     application.CreateWindows();
     application.ShowMainWindow();
+    application.OpenCommandLineFile();
     return application.Run();
 }

@@ -196,7 +196,12 @@ void TForm1::Openfile1Click()
         return;
     if (!OpenDialog1.Execute(this))
         return;
-    CurrentFilePath = OpenDialog1.fileName;
+    OpenPath(OpenDialog1.fileName);
+}
+
+void TForm1::OpenPath(const QString& path)
+{
+    CurrentFilePath = path;
     Memo1->LoadDocument(CurrentFilePath.toStdString());
     SetCaption(kShortCaption + NamePart(CurrentFilePath));
 }

@@ -42,6 +42,9 @@ public:
 
     void New1Click();
     void Openfile1Click();
+    // Open file's work once a path is chosen: a file named on the command
+    // line takes this road too.
+    void OpenPath(const QString& path);
     void Savefile1Click();
     void Savefileas1Click();
     void Settings1Click();

@@ -128,6 +128,8 @@ void TForm2::FormCreate()
 // so that Save file writes back where it came from.
 void TForm2::loadLastDocument(const settings::TCustomIniFile& ini)
 {
+    if (skipLastDocument_)
+        return;
     if (!CheckBox3->isChecked()) {
         Form1->Memo1->ClearDocument();
         return;

@@ -35,6 +35,9 @@ public:
     // settings name one; silent, changes nothing, and the loader's own load
     // takes the result only while the file is still the one read.
     static void ReadLastDocumentAhead();
+    // The loader leaves the text area alone: a file named on the command
+    // line is opened instead of the last document.
+    void SkipLastDocument() { skipLastDocument_ = true; }
 
     void FormCreate();
     void FormActivate();
@@ -126,6 +129,7 @@ private:
     void switchSoundControls(bool on);
     void switchPictureControls(bool on);
 
+    bool skipLastDocument_ = false;
     QRubberBand* dragOutline_ = nullptr;
     QPoint dragOffset_;
 };

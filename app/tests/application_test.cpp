@@ -43,6 +43,27 @@ private Q_SLOTS:
         QCOMPARE(ErrorBoxText(message), shown);
     }
 
+    void commandLineFile_data()
+    {
+        QTest::addColumn<QStringList>("arguments");
+        QTest::addColumn<QString>("file");
+        QTest::newRow("none") << QStringList{"quelmar"} << "";
+        QTest::newRow("one") << QStringList{"quelmar", "notes.rtf"} << "notes.rtf";
+        QTest::newRow("several: the first") << QStringList{"quelmar", "/a b/one.txt", "two.txt"} << "/a b/one.txt";
+        QTest::newRow("options skipped") << QStringList{"quelmar", "--verbose", "notes.txt"} << "notes.txt";
+        QTest::newRow("only options") << QStringList{"quelmar", "-x", "--y"} << "";
+        QTest::newRow("after --, a name like an option") << QStringList{"quelmar", "--", "-draft.txt"} << "-draft.txt";
+        QTest::newRow("a lone hyphen is a name") << QStringList{"quelmar", "-"} << "-";
+        QTest::newRow("the program's own name never") << QStringList{"/usr/bin/quelmar.txt"} << "";
+    }
+
+    void commandLineFile()
+    {
+        QFETCH(QStringList, arguments);
+        QFETCH(QString, file);
+        QCOMPARE(CommandLineFile(arguments), file);
+    }
+
     void aFailingHandlerShowsTheBoxAndTheProgramGoesOn()
     {
         platform::ScopedMessageBoxes boxes;
