@@ -10,12 +10,14 @@ INSTALL_PREFIX = $(abspath $(PREFIX))
 INSTALLED = quelmar quelmar-doc quelmar-pic
 
 FUZZ_SECONDS ?= 10
+# ON makes every compiler warning an error; CI builds with it.
+WERROR ?= OFF
 
 deps:
 	scripts/install-deps
 
 build: deps
-	cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo
+	cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DWERROR=$(WERROR)
 	cmake --build build
 
 run: build
@@ -27,13 +29,13 @@ test: build
 
 # The whole suite once more under AddressSanitizer and UndefinedBehaviorSanitizer.
 asan: deps
-	cmake -S . -B build-asan -G Ninja -DCMAKE_BUILD_TYPE=Debug -DSANITIZE=ON
+	cmake -S . -B build-asan -G Ninja -DCMAKE_BUILD_TYPE=Debug -DSANITIZE=ON -DWERROR=$(WERROR)
 	cmake --build build-asan
 	ctest --test-dir build-asan --output-on-failure -LE e2e
 
 # Each libFuzzer target for a bounded time, from its seed corpus.
 fuzz: deps
-	cmake -S . -B build-fuzz -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DFUZZ=ON \
+	cmake -S . -B build-fuzz -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DFUZZ=ON -DWERROR=$(WERROR) \
 	  -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++
 	cmake --build build-fuzz --target fuzzers
 	scripts/run-fuzzers build-fuzz $(FUZZ_SECONDS)
