@@ -48,6 +48,13 @@ public:
     void About1Click();
     void Exit1Click();
 
+    // Open file after its dialog: `path` becomes the current document only
+    // once it has loaded; a failed load leaves the previous one current.
+    void openDocument(const QString& path);
+    // New file after its question: an empty "Untitled.txt" in the text
+    // area's own font, as at start.
+    void startUntitledDocument();
+
     // What the settings and about windows use.
     void SetColor(uint32_t color);
     uint32_t Color() const { return color_; }
