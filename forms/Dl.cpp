@@ -56,12 +56,15 @@ platform::FileDialog makeDialog(platform::FileDialog::Kind kind, const QString& 
 // The next start brings back the document the writer last worked on. Only
 // that key is written, so the other stored settings stay as the writer
 // stored them; a settings file that cannot be written is no reason to fail
-// a save or an open, so a refusal is dropped.
+// a save or an open, so a refusal is dropped. Ctrl+S comes often: a file
+// that already names the document is not written again.
 void rememberLastDocument(const QString& path)
 {
     const settings::SettingKey& key = settings::settingKey(settings::Setting::LastWorkingFilePath);
-    settings::writeProfileString(key.section, key.name, QFileInfo(path).absoluteFilePath().toStdU16String(),
-                                 settings::settingsFilePath(platform::executableDir()));
+    const std::string file = settings::settingsFilePath(platform::executableDir());
+    const std::u16string value = QFileInfo(path).absoluteFilePath().toStdU16String();
+    if (settings::readProfileString(key.section, key.name, {}, file) != value)
+        settings::writeProfileString(key.section, key.name, value, file);
 }
 
 } // namespace

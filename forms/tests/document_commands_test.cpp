@@ -22,7 +22,7 @@
 namespace {
 
 const QByteArray kChapter = "{\\rtf1\\ansi{\\fonttbl{\\f0 Arial;}}{\\colortbl;\\red200\\green0\\blue0;}"
-                            "\\f0\\fs40\\cf1 Opened text\\par}";
+                            "\\qc\\li720\\f0\\fs40\\cf1 Opened text\\par}";
 
 // Hand-written, with a comment, an unknown key and CRLF line ends: storing
 // the last document may change its one line and nothing else.
@@ -216,8 +216,8 @@ private Q_SLOTS:
         QVERIFY(!dialogs.fake.shown[1].confirmOverwrite);
     }
 
-    // New drops the opened document's face, size and colour: the new text is
-    // written in the text area's font.
+    // New drops the opened document's formatting: the new text is written in
+    // the text area's font, in a plain paragraph.
     void newTextTakesTheTextAreasFont()
     {
         platform::ScopedFileDialogs dialogs;
@@ -235,6 +235,7 @@ private Q_SLOTS:
         QCOMPARE(QString::fromStdU16String(saved.fonts.at(size_t(format.font)).face), QStringLiteral("Verdana"));
         QCOMPARE(format.sizeHalfPoints, 36);
         QCOMPARE(format.color, 0x00804020u);
+        QCOMPARE(saved.paragraphs[0].format, text::ParagraphFormat{});
     }
 
     // Storing the last document is no part of the command's success.
