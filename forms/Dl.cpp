@@ -234,8 +234,11 @@ void TForm1::Openfile1Click()
 
 void TForm1::openDocument(const QString& path)
 {
-    Memo1->LoadDocument(path.toStdString());
-    CurrentFilePath = path;
+    // Held as a full path, so the document stays where it is whatever the
+    // working directory does later.
+    const QString fullPath = QFileInfo(path).absoluteFilePath();
+    Memo1->LoadDocument(fullPath.toStdString());
+    CurrentFilePath = fullPath;
     SetCaption(kShortCaption + NamePart(CurrentFilePath));
     rememberLastDocument(CurrentFilePath);
 }

@@ -48,8 +48,9 @@ public:
     void About1Click();
     void Exit1Click();
 
-    // Open file after its dialog: `path` becomes the current document only
-    // once it has loaded; a failed load leaves the previous one current.
+    // Open file after its dialog: `path` (relative ones against the working
+    // directory) becomes the current document, as a full path, only once it
+    // has loaded; a failed load leaves the previous one current.
     void openDocument(const QString& path);
     // New file after its question: an empty "Untitled.txt" in the text
     // area's own font, as at start.

@@ -238,6 +238,16 @@ private Q_SLOTS:
         QCOMPARE(saved.paragraphs[0].format, text::ParagraphFormat{});
     }
 
+    // A path given without its folder is held, and stored, as the full path
+    // it names now, so a later change of folder cannot move the document.
+    void openedDocumentIsHeldAsAFullPath()
+    {
+        Form1->openDocument(QStringLiteral("chapter.rtf"));
+        const QString full = QDir::current().absoluteFilePath(QStringLiteral("chapter.rtf"));
+        QCOMPARE(CurrentFilePath, full);
+        QVERIFY(readBytes(settingsPath()).contains("LastWorkingFilePath=" + full.toUtf8() + "\r\n"));
+    }
+
     // Storing the last document is no part of the command's success.
     void aSettingsFileThatCannotBeWrittenStopsNothing()
     {
