@@ -124,7 +124,7 @@ void TApplication::ShowMainWindow()
 void TApplication::OpenCommandLineFile()
 {
     if (!commandLineFile_.isEmpty())
-        RunHandler([this] { Form1->OpenPath(commandLineFile_); });
+        RunHandler([this] { Form1->openDocument(commandLineFile_); });
 }
 
 int TApplication::Run()

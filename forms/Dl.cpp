@@ -3,14 +3,18 @@
 #include "forms/Unit2.h"
 #include "forms/Unit3.h"
 #include "media/picture_qt/image.h"
+#include "platform/executable_dir.h"
 #include "platform/file_dialogs.h"
 #include "platform/message_boxes.h"
 #include "platform/screen.h"
+#include "settings/profile_service.h"
+#include "settings/setting_keys.h"
 #include "text/area/text_area.h"
 
 #include <QAction>
 #include <QCloseEvent>
 #include <QCoreApplication>
+#include <QFileInfo>
 #include <QGuiApplication>
 #include <QLabel>
 #include <QMenu>
@@ -36,14 +40,31 @@ QFont tahoma(int pixels)
 
 const QString kLongCaption = QStringLiteral("Quelmar \u2014 ");
 const QString kShortCaption = QStringLiteral("Quelmar - ");
+const QString kUntitled = QStringLiteral("Untitled.txt");
 
-platform::FileDialog makeDialog(platform::FileDialog::Kind kind, const QString& filter)
+platform::FileDialog makeDialog(platform::FileDialog::Kind kind, const QString& filter, const QString& defaultExt)
 {
     platform::FileDialog d;
     d.kind = kind;
     d.filter = filter;
-    d.defaultExt = QStringLiteral("TXT");
+    d.defaultExt = defaultExt;
+    // Saving onto a file that exists is asked about first.
+    d.confirmOverwrite = kind == platform::FileDialog::Kind::Save;
     return d;
+}
+
+// The next start brings back the document the writer last worked on. Only
+// that key is written, so the other stored settings stay as the writer
+// stored them; a settings file that cannot be written is no reason to fail
+// a save or an open, so a refusal is dropped. Ctrl+S comes often: a file
+// that already names the document is not written again.
+void rememberLastDocument(const QString& path)
+{
+    const settings::SettingKey& key = settings::settingKey(settings::Setting::LastWorkingFilePath);
+    const std::string file = settings::settingsFilePath(platform::executableDir());
+    const std::u16string value = QFileInfo(path).absoluteFilePath().toStdU16String();
+    if (settings::readProfileString(key.section, key.name, {}, file) != value)
+        settings::writeProfileString(key.section, key.name, value, file);
 }
 
 } // namespace
@@ -57,9 +78,12 @@ QString NamePart(const QString& path)
 TForm1::TForm1()
     : QWidget(nullptr, Qt::FramelessWindowHint),
       OpenDialog1(makeDialog(platform::FileDialog::Kind::Open,
-                             QStringLiteral("Rich text format (*.rtf)|*.rtf|Text files (*.txt)|*.txt|All files (*.*)|*.*"))),
+                             QStringLiteral("Rich text format (*.rtf)|*.rtf|Text files (*.txt)|*.txt|All files (*.*)|*.*"),
+                             QStringLiteral("TXT"))),
+      // Files are always written as RTF, so that is what a name gets.
       SaveDialog1(makeDialog(platform::FileDialog::Kind::Save,
-                             QStringLiteral("Rich text format (*.txt)|*.txt|All files (*.*)|*.*")))
+                             QStringLiteral("Rich text format (*.rtf)|*.rtf|Text files (*.txt)|*.txt|All files (*.*)|*.*"),
+                             QStringLiteral("rtf")))
 {
     setObjectName(QStringLiteral("Form1"));
     setWindowTitle(QStringLiteral("Quelmar"));
@@ -122,7 +146,7 @@ QAction* TForm1::addCommand(const QString& caption, const QKeySequence& shortcut
 void TForm1::FormCreate()
 {
     resize(platform::screen().width(), platform::screen().height());
-    CurrentFilePath = QStringLiteral("Untitled.txt");
+    CurrentFilePath = kUntitled;
     SetCaption(kLongCaption + NamePart(CurrentFilePath));
     MediaPlayer1.FileName = QStringLiteral("ambience.mp3");
     MediaPlayer1.Open();
@@ -187,7 +211,16 @@ void TForm1::New1Click()
 {
     if (Memo1->IsTextModified() && askUnsaved(QStringLiteral("discard it")) != platform::Answer::Yes)
         return;
+    startUntitledDocument();
+}
+
+// Otherwise the next Save file would write the new text over the document
+// that was open before.
+void TForm1::startUntitledDocument()
+{
     Memo1->ClearDocument();
+    CurrentFilePath = kUntitled;
+    SetCaption(kLongCaption + NamePart(CurrentFilePath));
 }
 
 void TForm1::Openfile1Click()
@@ -196,30 +229,38 @@ void TForm1::Openfile1Click()
         return;
     if (!OpenDialog1.Execute(this))
         return;
-    OpenPath(OpenDialog1.fileName);
+    openDocument(OpenDialog1.fileName);
 }
 
-void TForm1::OpenPath(const QString& path)
+void TForm1::openDocument(const QString& path)
 {
-    CurrentFilePath = path;
-    Memo1->LoadDocument(CurrentFilePath.toStdString());
+    // Held as a full path, so the document stays where it is whatever the
+    // working directory does later.
+    const QString fullPath = QFileInfo(path).absoluteFilePath();
+    Memo1->LoadDocument(fullPath.toStdString());
+    CurrentFilePath = fullPath;
     SetCaption(kShortCaption + NamePart(CurrentFilePath));
+    rememberLastDocument(CurrentFilePath);
 }
 
 void TForm1::Savefile1Click()
 {
     Memo1->SaveDocument(CurrentFilePath.toStdString());
     Memo1->ClearModified();
+    rememberLastDocument(CurrentFilePath);
 }
 
+// The chosen file becomes the current document only once it is written, so
+// a failed save leaves the document where it was.
 void TForm1::Savefileas1Click()
 {
     if (!SaveDialog1.Execute(this))
         return;
+    Memo1->SaveDocument(SaveDialog1.fileName.toStdString());
     CurrentFilePath = SaveDialog1.fileName;
-    Memo1->SaveDocument(CurrentFilePath.toStdString());
     SetCaption(kLongCaption + NamePart(CurrentFilePath));
     Memo1->ClearModified();
+    rememberLastDocument(CurrentFilePath);
 }
 
 void TForm1::Settings1Click()

@@ -42,14 +42,20 @@ public:
 
     void New1Click();
     void Openfile1Click();
-    // Open file's work once a path is chosen: a file named on the command
-    // line takes this road too.
-    void OpenPath(const QString& path);
     void Savefile1Click();
     void Savefileas1Click();
     void Settings1Click();
     void About1Click();
     void Exit1Click();
+
+    // Open file after its dialog, and a file named on the command line:
+    // `path` (relative ones against the working directory) becomes the
+    // current document, as a full path, only once it has loaded; a failed
+    // load leaves the previous one current.
+    void openDocument(const QString& path);
+    // New file after its question: an empty "Untitled.txt" in the text
+    // area's own font, as at start.
+    void startUntitledDocument();
 
     // What the settings and about windows use.
     void SetColor(uint32_t color);

@@ -220,14 +220,20 @@ void TForm2::Button1Click()
         applyStoredFontName(ini);
         applyStoredFontSize(ini);
         CheckBox3->setChecked(settings::readFlag(ini, Setting::LoadLastFile));
+        // The path fields go back too, before a reload that may fail, so a
+        // later "Apply" or "OK" stores only what the writer kept.
         const QString picture = storedText(ini, Setting::BackgroundPicturePath);
-        if (Edit3->text() != picture) {
+        const bool pictureChanged = Edit3->text() != picture;
+        Edit3->SetText(picture);
+        if (pictureChanged) {
             OpenPictureDialog1.fileName = picture;
             loadBackgroundPicture(picture);
         }
         applyStoredBackgroundColor(ini);
         const QString sound = storedText(ini, Setting::SoundFilePath);
-        if (Edit4->text() != sound) {
+        const bool soundChanged = Edit4->text() != sound;
+        Edit4->SetText(sound);
+        if (soundChanged) {
             OpenDialog1.fileName = sound;
             openAndPlay(OpenDialog1.fileName);
         }

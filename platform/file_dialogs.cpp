@@ -32,7 +32,10 @@ public:
     {
         QFileDialog dialog(owner);
         dialog.setOption(QFileDialog::HideNameFilterDetails, true);
-        dialog.setOption(QFileDialog::DontConfirmOverwrite, true);
+        dialog.setOption(QFileDialog::DontConfirmOverwrite, !d.confirmOverwrite);
+        // Added before the overwrite question, so it asks about the file
+        // that would really be written.
+        dialog.setDefaultSuffix(d.defaultExt.toLower());
         dialog.setAcceptMode(d.kind == FileDialog::Kind::Save ? QFileDialog::AcceptSave : QFileDialog::AcceptOpen);
         dialog.setFileMode(QFileDialog::AnyFile);
         const QStringList filters = nameFilters(d.filter);
@@ -57,10 +60,16 @@ bool FileDialog::Execute(QWidget* owner)
 {
     if (!fileDialogs().execute(*this, owner))
         return false;
-    const QString name = fileName.mid(fileName.lastIndexOf(QLatin1Char('/')) + 1);
-    if (!defaultExt.isEmpty() && !name.isEmpty() && !name.contains(QLatin1Char('.')))
-        fileName += QLatin1Char('.') + defaultExt.toLower();
+    fileName = withDefaultExt(fileName);
     return true;
+}
+
+QString FileDialog::withDefaultExt(const QString& path) const
+{
+    const QString name = path.mid(path.lastIndexOf(QLatin1Char('/')) + 1);
+    if (defaultExt.isEmpty() || name.isEmpty() || name.contains(QLatin1Char('.')))
+        return path;
+    return path + QLatin1Char('.') + defaultExt.toLower();
 }
 
 FileDialogs& fileDialogs()

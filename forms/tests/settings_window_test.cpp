@@ -294,18 +294,28 @@ private Q_SLOTS:
         QCOMPARE(Form1->focusWidget(), Form1->Memo1->editor());
     }
 
-    // A picture picked with "…" is taken back; the field keeps the pick.
-    void cancelAfterPickingAPictureLoadsTheStoredOne()
+    // A picture and a sound picked with "…" are taken back, their fields
+    // too, so the next "OK" stores the paths the writer kept.
+    void cancelAfterPickingTakesThePicksBack()
     {
-        start("[Background]\nBackgroundPicturePath=stored.png\n");
-        files_->fake.picks = {QDir::current().absoluteFilePath(QStringLiteral("picked.png"))};
+        start("[Background]\nBackgroundPicturePath=stored.png\n[Sound]\nSoundFilePath=rain.mp3\n");
+        files_->fake.picks = {QDir::current().absoluteFilePath(QStringLiteral("picked.png")),
+                              QDir::current().absoluteFilePath(QStringLiteral("storm.mp3"))};
         Form2->Button3->click();
+        Form2->Button5->click();
         QCOMPARE(Form1->Image1->Picture().Width(), kPickedSize);
-        QCOMPARE(files_->fake.shown.back().fileName, QStringLiteral("stored.png"));
-        QVERIFY(files_->fake.shown.back().preview);
+        QCOMPARE(files_->fake.shown.front().fileName, QStringLiteral("stored.png"));
+        QVERIFY(files_->fake.shown.front().preview);
+        const size_t mark = sound_->fake.log.size();
         Form2->Button1->click();
+        QCOMPARE(failures, QStringList());
         QCOMPARE(Form1->Image1->Picture().Width(), kStoredSize);
-        QCOMPARE(Form2->Edit3->text(), QDir::current().absoluteFilePath(QStringLiteral("picked.png")));
+        QCOMPARE(soundCommands(sound_->fake, mark), (QStringList{"close 3", "open rain.mp3", "play 4"}));
+        QCOMPARE(Form2->Edit3->text(), QStringLiteral("stored.png"));
+        QCOMPARE(Form2->Edit4->text(), QStringLiteral("rain.mp3"));
+        Form2->Button4Click();
+        QVERIFY(settingsFile().contains("BackgroundPicturePath=stored.png\n"));
+        QVERIFY(settingsFile().contains("SoundFilePath=rain.mp3\n"));
     }
 
     void cancelAfterSwitchingTheSoundOff_data()

@@ -7,6 +7,7 @@
 
 #include <QContextMenuEvent>
 #include <QPainter>
+#include <QTextCharFormat>
 
 #include <cstdlib>
 
@@ -67,6 +68,9 @@ void TextArea::SaveDocument(const std::string& path) const
 void TextArea::ClearDocument()
 {
     editor_->clear();
+    // clear() keeps the cursor's format for what is typed next; an empty
+    // document takes the text area's font, not the last document's.
+    editor_->setCurrentCharFormat(QTextCharFormat());
     pictures_.clear();
     editor_->document()->setModified(false);
 }
