@@ -6,6 +6,7 @@
 #include "platform/executable_dir.h"
 #include "platform/file_dialogs.h"
 #include "platform/message_boxes.h"
+#include "platform/qt_color.h"
 #include "platform/screen.h"
 #include "settings/profile_service.h"
 #include "settings/setting_keys.h"
@@ -28,8 +29,6 @@ namespace {
 constexpr uint32_t kDesignColor = 13495261; // 0x00CDEBDD
 constexpr int kAreaTop = 125;
 constexpr int kLabelTop = 106;
-
-QColor colorValue(uint32_t bgr) { return QColor(int(bgr & 0xFF), int((bgr >> 8) & 0xFF), int((bgr >> 16) & 0xFF)); }
 
 QFont tahoma(int pixels)
 {
@@ -184,9 +183,9 @@ void TForm1::SetColor(uint32_t color)
 {
     color_ = color;
     QPalette p = palette();
-    p.setColor(QPalette::Window, colorValue(color));
+    p.setColor(QPalette::Window, platform::toQColor({color}));
     setPalette(p);
-    Memo1->setBackgroundColor(colorValue(color));
+    Memo1->setBackgroundColor(platform::toQColor({color}));
 }
 
 void TForm1::ShowAreaLabel(bool visible) { Label1->setVisible(visible); }

@@ -144,8 +144,9 @@ void TForm2::loadLastDocument(const settings::TCustomIniFile& ini)
     Form1->SetCaption(QStringLiteral("Quelmar - ") + NamePart(path));
 }
 
-// The loader's rules for the last document, without its effects; whatever
-// fails here is the loader's to report.
+// The loader's rules for the last document, without its effects; a failure
+// here is the loader's to report. Only our failure classes are caught: any
+// other exception is a fault that must not be hidden.
 void TForm2::ReadLastDocumentAhead()
 {
     try {
@@ -155,7 +156,7 @@ void TForm2::ReadLastDocumentAhead()
         const QString path = storedText(ini, Setting::LastWorkingFilePath);
         if (QFileInfo::exists(path))
             text::prefetchDocumentFile(path.toStdString());
-    } catch (...) {
+    } catch (const base::Exception&) {
     }
 }
 

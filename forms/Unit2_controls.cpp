@@ -1,6 +1,7 @@
 #include "forms/Unit2_controls.h"
 
 #include "forms/step_runner.h"
+#include "platform/qt_color.h"
 
 #include <QKeyEvent>
 #include <QPainter>
@@ -13,7 +14,6 @@ namespace forms {
 
 namespace {
 
-constexpr uint32_t kSystemColorFlag = 0xFF000000u;
 constexpr uint32_t kButtonTextIndex = 18;
 
 // The toolkit's style with another slider thumb length.
@@ -33,9 +33,10 @@ private:
 
 QColor shownColor(uint32_t color)
 {
-    if ((color & kSystemColorFlag) == kSystemColorFlag)
-        return QPalette().color((color & 0xFFu) == kButtonTextIndex ? QPalette::ButtonText : QPalette::WindowText);
-    return QColor(int(color & 0xFF), int((color >> 8) & 0xFF), int((color >> 16) & 0xFF));
+    const base::BgrColor stored{color};
+    if (stored.isSystem())
+        return QPalette().color(stored.systemIndex() == kButtonTextIndex ? QPalette::ButtonText : QPalette::WindowText);
+    return platform::toQColor(stored);
 }
 
 void ControlEvent::fire()

@@ -1,4 +1,5 @@
 #include "platform/color_dialog.h"
+#include "platform/qt_color.h"
 
 #include <QColorDialog>
 
@@ -6,23 +7,16 @@ namespace platform {
 
 namespace {
 
-QColor toQColor(uint32_t bgr) { return QColor(int(bgr & 0xFF), int((bgr >> 8) & 0xFF), int((bgr >> 16) & 0xFF)); }
-
-uint32_t toColorValue(const QColor& c)
-{
-    return uint32_t(c.red()) | (uint32_t(c.green()) << 8) | (uint32_t(c.blue()) << 16);
-}
-
 class DesktopColorDialogs final : public ColorDialogs {
 public:
     bool execute(ColorDialog& d, QWidget* owner) override
     {
         // Only the low three bytes are a colour: the dialog never hands back
         // a system colour reference.
-        const QColor chosen = QColorDialog::getColor(toQColor(d.color & 0x00FFFFFFu), owner);
+        const QColor chosen = QColorDialog::getColor(toQColor(base::BgrColor{d.color}), owner);
         if (!chosen.isValid())
             return false;
-        d.color = toColorValue(chosen);
+        d.color = fromQColor(chosen).value;
         return true;
     }
 };

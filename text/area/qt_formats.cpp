@@ -1,5 +1,7 @@
 #include "text/area/qt_formats.h"
 
+#include "platform/qt_color.h"
+
 #include <QColor>
 
 #include <cmath>
@@ -38,8 +40,8 @@ Alignment fromQt(Qt::Alignment a)
     return Alignment::Left;
 }
 
-QColor toQColor(uint32_t bgr) { return QColor(int(bgr & 0xFF), int((bgr >> 8) & 0xFF), int((bgr >> 16) & 0xFF)); }
-uint32_t fromQColor(const QColor& c) { return uint32_t(c.red()) | uint32_t(c.green()) << 8 | uint32_t(c.blue()) << 16; }
+QColor toQColor(uint32_t bgr) { return platform::toQColor({bgr}); }
+uint32_t fromQColor(const QColor& c) { return platform::fromQColor(c).value; }
 
 } // namespace
 

@@ -3,6 +3,7 @@
 #include "text/area/text_editor.h"
 #include "text/document_file.h"
 #include "text/document_release.h"
+#include "platform/qt_color.h"
 #include "platform/screen.h"
 
 #include <QContextMenuEvent>
@@ -27,7 +28,6 @@ int mulDiv(int a, int b, int c)
     return static_cast<int>(p < 0 ? -q : q);
 }
 
-QColor colorValue(uint32_t bgr) { return QColor(int(bgr & 0xFF), int((bgr >> 8) & 0xFF), int((bgr >> 16) & 0xFF)); }
 
 } // namespace
 
@@ -46,8 +46,8 @@ DefaultFont TextArea::defaultFont() const
     DefaultFont f;
     f.face = fontName_.left(kControlFaceLength);
     f.points = GetFontSize();
-    f.automaticColor = (fontColor_ & 0xFF000000u) == 0xFF000000u;
-    f.color = fontColor_ & 0x00FFFFFFu;
+    f.automaticColor = base::BgrColor{fontColor_}.isSystem();
+    f.color = base::BgrColor{fontColor_}.rgbPart();
     return f;
 }
 
@@ -109,8 +109,8 @@ void TextArea::applyFont()
     font.setItalic(false);
     editor_->setFont(font);
     QPalette p = editor_->palette();
-    const bool automatic = (fontColor_ & 0xFF000000u) == 0xFF000000u;
-    const QColor text = automatic ? QPalette().color(QPalette::WindowText) : colorValue(fontColor_);
+    const base::BgrColor color{fontColor_};
+    const QColor text = color.isSystem() ? QPalette().color(QPalette::WindowText) : platform::toQColor(color);
     for (auto group : {QPalette::Active, QPalette::Inactive, QPalette::Disabled})
         p.setColor(group, QPalette::Text, text);
     editor_->setPalette(p);
