@@ -16,15 +16,17 @@ public:
     // Shown in the error box's caption and on the taskbar.
     const QString Title = QStringLiteral("Quelmar");
 
-    // Start-up steps 3 to 6: the title and the three windows, each creation
-    // handler run with its failures shown one box each, in order.
+    // Makes the writing, settings and about windows in that order (the
+    // settings window's loader needs the writing window), running each
+    // creation handler with its failures shown one box each.
     void CreateWindows();
-    // Step 7: the writing window covers the screen.
+    // Shows the writing window over the whole screen.
     void ShowMainWindow();
     // A file named on the command line, opened as Open file opens it once the
     // window shows; its failure goes to the error box.
     void OpenCommandLineFile();
-    // Steps 8 and 9: the message loop, then teardown in reverse order.
+    // The message loop until the last window closes; DestroyWindows then
+    // frees the windows in the reverse order of their making.
     int Run();
     void DestroyWindows();
 
