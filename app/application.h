@@ -38,6 +38,11 @@ private:
     QSet<QString> shownAtStartUp_;
 };
 
+// Picks the toolkit's window system before the application exists: Wayland
+// natively where the session has it, X11 otherwise. False, with a message
+// on standard error, when there is no display at all.
+bool ChooseWindowSystem();
+
 // The error box's text: a full stop is added after a last character above
 // the full stop's own code.
 QString ErrorBoxText(const QString& message);
