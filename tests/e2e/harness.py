@@ -48,9 +48,7 @@ class Session:
 
     # Kinds of desktop: 'x' a bare X server, 'openbox' an X server with that
     # window manager, 'weston' a Wayland compositor shown in an X server
-    # (its x11 back end), so the same tools drive it and look at it; its
-    # shell is weston_shell ('desktop-shell.so' with its panel, or
-    # 'kiosk-shell.so', which places small windows over their parent).
+    # (its x11 back end), so the same tools drive it and look at it.
     def __init__(self, bin_dir, assets, side_files=('Backdrop.jpg', 'ambience.mp3', 'sound_on.png', 'sound_off.png'),
                  size=(1280, 800), kind='x', scale=None):
         self.root = tempfile.mkdtemp(prefix='quelmar-e2e-')
@@ -65,7 +63,6 @@ class Session:
                 shutil.copy2(src, self.work)
         self.size = size
         self.kind = kind
-        self.weston_shell = 'desktop-shell.so'
         self.scale = scale
         self.display = None
         self.xvfb = None
@@ -112,7 +109,7 @@ class Session:
         env['XDG_RUNTIME_DIR'] = self.runtime_dir()
         self.desktop = subprocess.Popen(['weston', '--backend=x11-backend.so', '--use-pixman', '--idle-time=0',
                                          '--width=%d' % self.size[0], '--height=%d' % self.size[1],
-                                         '--shell=' + self.weston_shell, '--socket=' + self.wayland_socket,
+                                         '--socket=' + self.wayland_socket,
                                          '--log=' + os.path.join(self.root, 'weston.log')],
                                         env=env, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
         socket = os.path.join(env['XDG_RUNTIME_DIR'], self.wayland_socket)
