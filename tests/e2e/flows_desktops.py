@@ -6,6 +6,7 @@ writing window's shortcuts work at once. A run at twice the scale shows
 the background picture at full resolution."""
 import os
 import struct
+import subprocess
 import time
 
 from harness import WINDOW_COLOR, area_rect, close_to
@@ -219,3 +220,22 @@ def flow_desktop_backdrop_at_twice_the_scale(s, bin_dir):
         return all(shot.pixel(x, y) == expected(x, y) for y in range(0, 60) for x in range(0, 200))
 
     assert s.wait_until(shows_every_pixel), 'the picture is not shown pixel for pixel at twice the scale'
+
+
+def flow_desktop_window_system_choice(s, bin_dir):
+    """A Wayland name that leads nowhere falls back to the X server; with
+    no display at all the program says so and ends, instead of aborting."""
+    s.start_display()
+    env = s.program_env()
+    env['WAYLAND_DISPLAY'] = 'no-such-compositor'
+    env['XDG_RUNTIME_DIR'] = s.runtime_dir()
+    s.program = subprocess.Popen([os.path.join(s.exe_dir, 'quelmar')], cwd=s.work, env=env,
+                                 stdout=subprocess.PIPE, stderr=subprocess.STDOUT)
+    assert s.find_window('^Quelmar$'), 'no writing window on the X server'
+    s.stop()
+    for name in ('DISPLAY', 'WAYLAND_DISPLAY', 'QT_QPA_PLATFORM'):
+        env.pop(name, None)
+    ended = subprocess.run([os.path.join(s.exe_dir, 'quelmar')], cwd=s.work, env=env, stdout=subprocess.PIPE,
+                           stderr=subprocess.STDOUT, timeout=30)
+    assert ended.returncode == 1, 'ended with %d' % ended.returncode
+    assert b'no display' in ended.stdout, ended.stdout
