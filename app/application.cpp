@@ -8,9 +8,14 @@
 #include "platform/message_boxes.h"
 #include "platform/screen.h"
 
+#include <QDir>
 #include <QIcon>
+#include <QLibraryInfo>
+#include <QPointer>
 #include <QSessionManager>
+#include <QTimer>
 
+#include <cstdio>
 #include <exception>
 
 namespace {
@@ -19,7 +24,59 @@ namespace {
 // complaint adds nothing.
 const QString kNoDeviceOpen = QStringLiteral("No MCI device open");
 
+bool choseWayland = false;
+
+bool waylandPluginInstalled()
+{
+    QStringList folders = qEnvironmentVariable("QT_PLUGIN_PATH").split(QLatin1Char(':'), Qt::SkipEmptyParts);
+    folders << QLibraryInfo::path(QLibraryInfo::PluginsPath);
+    for (const QString& folder : folders) {
+        if (!QDir(folder + QStringLiteral("/platforms")).entryList({QStringLiteral("libqwayland*")}).isEmpty())
+            return true;
+    }
+    return false;
+}
+
+// A window that goes away hands the activation back to the window it
+// belongs to, or to the writing window. Window managers do this for us;
+// a bare X server leaves the keyboard with nobody, and the writer's
+// shortcuts would stop until a click.
+bool handsActivationBack(QObject* receiver, QEvent* event)
+{
+    if (event->type() != QEvent::Hide || !receiver->isWidgetType())
+        return false;
+    const auto* w = static_cast<QWidget*>(receiver);
+    // The window system's focus, not the widgets' activation: hiding has
+    // already taken that from the window.
+    if (!w->isWindow() || w == Form1 || !w->windowHandle() || QGuiApplication::focusWindow() != w->windowHandle())
+        return false;
+    const Qt::WindowType type = w->windowType();
+    return type == Qt::Window || type == Qt::Dialog || type == Qt::Tool || type == Qt::Sheet;
+}
+
 } // namespace
+
+bool ChooseWindowSystem()
+{
+    if (qEnvironmentVariableIsSet("QT_QPA_PLATFORM"))
+        return true; // the user's or the tests' choice stands
+    const bool wayland = qEnvironmentVariableIsSet("WAYLAND_DISPLAY")
+                         || qEnvironmentVariable("XDG_SESSION_TYPE") == QLatin1String("wayland");
+    const bool x11 = qEnvironmentVariableIsSet("DISPLAY");
+    if (wayland && waylandPluginInstalled()) {
+        // Native on Wayland; the session's X server only where Wayland fails.
+        qputenv("QT_QPA_PLATFORM", "wayland;xcb");
+        choseWayland = true;
+        return true;
+    }
+    if (x11)
+        return true;
+    // Without this the toolkit aborts with a core dump.
+    std::fputs("Quelmar: no display to show its windows on (neither a Wayland compositor with the toolkit's "
+               "Wayland support installed, nor an X server)\n",
+               stderr);
+    return false;
+}
 
 QString ErrorBoxText(const QString& message)
 {
@@ -45,8 +102,12 @@ TApplication::TApplication(int& argc, char** argv) : QApplication(argc, argv)
 {
     // Qt has taken its own options out of the arguments by now.
     commandLineFile_ = CommandLineFile(arguments());
+    // Programs started from here (the browser) choose their own window system.
+    if (choseWayland)
+        qunsetenv("QT_QPA_PLATFORM");
+    // No display name: the toolkit would append it to every window title
+    // ("Confirm \u2014 Quelmar"); the application name still names the program.
     setApplicationName(Title);
-    setApplicationDisplayName(Title);
     setDesktopFileName(QStringLiteral("quelmar"));
     InitResources();
     QIcon icon;
@@ -64,6 +125,15 @@ TApplication::TApplication(int& argc, char** argv) : QApplication(argc, argv)
 
 bool TApplication::notify(QObject* receiver, QEvent* event)
 {
+    if (handsActivationBack(receiver, event)) {
+        QWidget* owner = static_cast<QWidget*>(receiver)->parentWidget();
+        QPointer<QWidget> next = owner && owner->window()->isVisible() ? owner->window() : Form1;
+        QTimer::singleShot(0, this, [next] {
+            const QWidget* active = QApplication::activeWindow();
+            if (next && next->isVisible() && !QApplication::activeModalWidget() && (!active || !active->isVisible()))
+                next->activateWindow();
+        });
+    }
     try {
         return QApplication::notify(receiver, event);
     } catch (const std::exception& e) {
@@ -116,8 +186,10 @@ void TApplication::ShowMainWindow()
 {
     startingUp_ = false;
     // Without a window manager the full-screen state alone leaves the window
-    // at its size hint, so the geometry is set to the screen's first.
-    Form1->setGeometry(0, 0, platform::screen().width(), platform::screen().height());
+    // at its size hint, so the geometry is set to the screen's first. A
+    // Wayland compositor sizes a full-screen window itself.
+    if (platformName() != QLatin1String("wayland"))
+        Form1->setGeometry(0, 0, platform::screen().width(), platform::screen().height());
     Form1->showFullScreen();
 }
 

@@ -48,6 +48,11 @@ private:
 // own name): options are skipped, except after "--"; empty when none.
 QString CommandLineFile(const QStringList& arguments);
 
+// Picks the toolkit's window system before the application exists: Wayland
+// natively where the session has it, X11 otherwise. False, with a message
+// on standard error, when there is no display at all.
+bool ChooseWindowSystem();
+
 // The error box's text: a full stop is added after a last character above
 // the full stop's own code.
 QString ErrorBoxText(const QString& message);

@@ -3,6 +3,8 @@
 
 int main(int argc, char** argv)
 {
+    if (!ChooseWindowSystem())
+        return 1;
     TApplication application(argc, argv);
     application.CreateWindows();
     application.ShowMainWindow();

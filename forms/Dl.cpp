@@ -20,6 +20,7 @@
 #include <QLabel>
 #include <QMenu>
 #include <QScreen>
+#include <QWindow>
 
 QString CurrentFilePath;
 TForm1* Form1 = nullptr;
@@ -166,6 +167,17 @@ void TForm1::PlaceSmallWindow(QWidget* window)
 {
     const QSize outer = window->frameGeometry().size();
     window->move((platform::screen().width() - outer.width()) / 2, (platform::screen().height() - outer.height()) / 3);
+}
+
+void TForm1::KeepAbove(QWidget* window)
+{
+    // X window managers already keep these stay-on-top windows above the
+    // page, and the toolkit's X and test platforms would let the page count
+    // as active while its transient child has the keyboard.
+    if (QGuiApplication::platformName() != QLatin1String("wayland"))
+        return;
+    if (Form1 && window->windowHandle() && Form1->windowHandle())
+        window->windowHandle()->setTransientParent(Form1->windowHandle());
 }
 
 void TForm1::FormActivate() { Memo1->FocusText(); }

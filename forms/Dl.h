@@ -67,6 +67,11 @@ public:
     void HideCaptionBadge();
     // Places a small window: centred across, one third down the free space.
     static void PlaceSmallWindow(QWidget* window);
+    // Makes a small window, about to be shown, transient for the writing
+    // window on Wayland: the compositor then keeps it above the page, places
+    // it, and leaves the page full screen. Not a parent widget: the writing
+    // window's shortcuts must not reach into it.
+    static void KeepAbove(QWidget* window);
 
     picture_qt::TImage* Image1;
     QLabel* Label1;

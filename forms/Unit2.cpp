@@ -375,8 +375,12 @@ void TForm2::ScrollBar1Change() { SetPlayerVolume(player(), ScrollBar1->Position
 
 void TForm2::FormActivate()
 {
-    if (isVisible())
-        Form1->Memo1->SetFrameVisible(true);
+    // An activation that the window system reports after the window has
+    // closed, or while it is being hidden (some report it from inside the
+    // hide), must not bring back marks that nothing would take away.
+    if (!isVisible() || isHidden())
+        return;
+    Form1->Memo1->SetFrameVisible(true);
     Form1->ShowAreaLabel(true);
     Form1->ShowCaptionBadge();
 }

@@ -3,6 +3,7 @@
 #include "forms/step_runner.h"
 #include "platform/qt_color.h"
 
+#include <QAbstractItemView>
 #include <QKeyEvent>
 #include <QPainter>
 #include <QPalette>
@@ -119,6 +120,16 @@ TComboBox::TComboBox(QWidget* parent) : QComboBox(parent)
     setCompleter(nullptr);
     connect(lineEdit(), &QLineEdit::textEdited, this, [this] { OnChange.fire(); });
     connect(this, &QComboBox::activated, this, [this] { OnChange.fire(); });
+}
+
+void TComboBox::showPopup()
+{
+    QAbstractItemView* list = view();
+    int widest = list->sizeHintForColumn(0) + 2 * list->frameWidth();
+    if (count() > maxVisibleItems())
+        widest += list->style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, list);
+    list->setMinimumWidth(widest);
+    QComboBox::showPopup();
 }
 
 TTrackBar::TTrackBar(QWidget* parent) : QSlider(Qt::Horizontal, parent)

@@ -77,6 +77,9 @@ public:
     void SetText(const QString& text) { setEditText(text); }
     QString Text() const { return currentText(); }
     ControlEvent OnChange;
+    // The open list is as wide as its longest entry; the closed box keeps
+    // its own width.
+    void showPopup() override;
 };
 
 // The horizontal track bar: OnChange on every change of its position, which

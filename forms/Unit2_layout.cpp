@@ -3,6 +3,7 @@
 // drag by the window's background, and the activation and close events.
 #include "forms/Unit2.h"
 
+#include "forms/Dl.h"
 #include "forms/step_runner.h"
 #include "media/picture_qt/image.h"
 
@@ -12,6 +13,7 @@
 #include <QMouseEvent>
 #include <QPushButton>
 #include <QRubberBand>
+#include <QShowEvent>
 #include <QKeyEvent>
 #include <QTabWidget>
 
@@ -235,6 +237,12 @@ void TForm2::closeEvent(QCloseEvent* e)
 {
     forms::runHandler([this] { FormClose(); });
     e->accept();
+}
+
+void TForm2::showEvent(QShowEvent* e)
+{
+    TForm1::KeepAbove(this);
+    QWidget::showEvent(e);
 }
 
 // The margin around the tabs and the buttons drags the window: an outline

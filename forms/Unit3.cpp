@@ -9,6 +9,8 @@
 
 #include <QCloseEvent>
 #include <QFile>
+#include <QKeyEvent>
+#include <QShowEvent>
 #include <QMouseEvent>
 
 TForm3* Form3 = nullptr;
@@ -84,4 +86,19 @@ void TForm3::closeEvent(QCloseEvent* e)
 {
     FormClose();
     e->accept();
+}
+
+void TForm3::showEvent(QShowEvent* e)
+{
+    TForm1::KeepAbove(this);
+    QWidget::showEvent(e);
+}
+
+// Escape closes the window as a click on the artwork does.
+void TForm3::keyPressEvent(QKeyEvent* e)
+{
+    if (e->key() == Qt::Key_Escape && !(e->modifiers() & (Qt::ShiftModifier | Qt::ControlModifier | Qt::AltModifier)))
+        close();
+    else
+        QWidget::keyPressEvent(e);
 }

@@ -9,6 +9,8 @@ class TImage;
 }
 
 class QCloseEvent;
+class QKeyEvent;
+class QShowEvent;
 
 // The maker's home page, named in the artwork's link line.
 inline const char* const kHomePage = "https://quelmar.app";
@@ -28,6 +30,8 @@ public:
 
 protected:
     void closeEvent(QCloseEvent* e) override;
+    void keyPressEvent(QKeyEvent* e) override;
+    void showEvent(QShowEvent* e) override;
 };
 
 extern TForm3* Form3;

@@ -129,22 +129,26 @@ void TImage::resizeEvent(QResizeEvent* event)
     QWidget::resizeEvent(event);
 }
 
-// The graphic drawn once at `size`. The cache is only marked valid after a
-// complete draw: a graphic that raises (a JPEG with bad data) leaves the
-// control without a cache and its painter closed.
-const QImage& TImage::cachedPicture(QSize size)
+// The graphic drawn once at `size` device-independent pixels on a screen of
+// `scale` device pixels each: the cache holds every device pixel, so a
+// picture as large as the screen shows each of its own pixels. The cache is
+// only marked valid after a complete draw: a graphic that raises (a JPEG
+// with bad data) leaves the control without a cache and its painter closed.
+const QImage& TImage::cachedPicture(QSize size, qreal scale)
 {
-    if (cacheValid_ && cache_.size() == size)
+    const QSize pixels = (QSizeF(size) * scale).toSize();
+    if (cacheValid_ && cache_.size() == pixels && cache_.devicePixelRatio() == scale)
         return cache_;
     cacheValid_ = false;
     TGraphic* graphic = picture_.Graphic();
-    QImage image = graphic->AsDrawn(size);
+    QImage image = graphic->AsDrawn(pixels);
     if (image.isNull()) {
-        image = QImage(size, graphic->Opaque() ? QImage::Format_RGB32 : QImage::Format_ARGB32_Premultiplied);
+        image = QImage(pixels, graphic->Opaque() ? QImage::Format_RGB32 : QImage::Format_ARGB32_Premultiplied);
         image.fill(Qt::transparent);
         QPainter painter(&image);
-        graphic->Draw(painter, QRect(QPoint(0, 0), size));
+        graphic->Draw(painter, QRect(QPoint(0, 0), pixels));
     }
+    image.setDevicePixelRatio(scale);
     cache_ = std::move(image);
     cacheValid_ = true;
     ++cacheRenders_;
@@ -180,7 +184,7 @@ void TImage::paintEvent(QPaintEvent*)
     if (!graphic || graphic->Empty() || rect.isEmpty())
         return;
     const FailureGuard guard([this] { updateOpaqueness(); });
-    const QImage& picture = cachedPicture(rect.size());
+    const QImage& picture = cachedPicture(rect.size(), devicePixelRatioF());
     QPainter painter(this);
     painter.drawImage(rect.topLeft(), picture);
 }

@@ -56,7 +56,7 @@ private:
     void pictureChanged();
     void dropCache();
     void updateOpaqueness();
-    const QImage& cachedPicture(QSize size);
+    const QImage& cachedPicture(QSize size, qreal scale);
 
     TPicture picture_;
     ImagePlacement placement_;

@@ -46,8 +46,11 @@ class Session:
     """One run of the program: its own executable folder (where its
     Settings.ini lives) and its own working folder (the side files)."""
 
+    # Kinds of desktop: 'x' a bare X server, 'openbox' an X server with that
+    # window manager, 'weston' a Wayland compositor shown in an X server
+    # (its x11 back end), so the same tools drive it and look at it.
     def __init__(self, bin_dir, assets, side_files=('Backdrop.jpg', 'ambience.mp3', 'sound_on.png', 'sound_off.png'),
-                 size=(1280, 800)):
+                 size=(1280, 800), kind='x', scale=None):
         self.root = tempfile.mkdtemp(prefix='quelmar-e2e-')
         self.exe_dir = os.path.join(self.root, 'bin')
         self.work = os.path.join(self.root, 'work')
@@ -59,8 +62,12 @@ class Session:
             if os.path.exists(src):
                 shutil.copy2(src, self.work)
         self.size = size
+        self.kind = kind
+        self.scale = scale
         self.display = None
         self.xvfb = None
+        self.desktop = None  # the window manager or the compositor
+        self.wayland_socket = None
         self.program = None
 
     def start_display(self):
@@ -78,6 +85,36 @@ class Session:
         if not number:
             raise RuntimeError('Xvfb did not start')
         self.display = ':' + number
+        if self.kind == 'openbox':
+            self.start_openbox()
+        elif self.kind == 'weston':
+            self.start_weston()
+
+    def start_openbox(self):
+        self.desktop = subprocess.Popen(['openbox', '--sm-disable'], env=self.env(), stdout=subprocess.DEVNULL,
+                                        stderr=subprocess.DEVNULL)
+        if not self.wait_until(lambda: subprocess.run(['xprop', '-root', '_NET_SUPPORTING_WM_CHECK'], env=self.env(),
+                                                      stdout=subprocess.PIPE, stderr=subprocess.DEVNULL)
+                               .stdout.decode().find('window id') >= 0):
+            raise RuntimeError('openbox did not start')
+
+    def runtime_dir(self):
+        path = os.path.join(self.root, 'runtime')
+        os.makedirs(path, mode=0o700, exist_ok=True)
+        return path
+
+    def start_weston(self):
+        self.wayland_socket = 'quelmar-e2e-%d' % os.getpid()
+        env = self.env()
+        env['XDG_RUNTIME_DIR'] = self.runtime_dir()
+        self.desktop = subprocess.Popen(['weston', '--backend=x11-backend.so', '--use-pixman', '--idle-time=0',
+                                         '--width=%d' % self.size[0], '--height=%d' % self.size[1],
+                                         '--socket=' + self.wayland_socket,
+                                         '--log=' + os.path.join(self.root, 'weston.log')],
+                                        env=env, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        socket = os.path.join(env['XDG_RUNTIME_DIR'], self.wayland_socket)
+        if not self.wait_until(lambda: os.path.exists(socket), timeout=20):
+            raise RuntimeError('weston did not start')
 
     def env(self):
         env = dict(os.environ)
@@ -86,10 +123,21 @@ class Session:
         env.pop('WAYLAND_DISPLAY', None)
         return env
 
+    def program_env(self):
+        """The program's own: on weston a Wayland session without X."""
+        env = self.env()
+        if self.kind == 'weston':
+            env.pop('DISPLAY')
+            env['WAYLAND_DISPLAY'] = self.wayland_socket
+            env['XDG_RUNTIME_DIR'] = self.runtime_dir()
+        if self.scale:
+            env['QT_SCALE_FACTOR'] = str(self.scale)
+        return env
+
     def start(self):
         if not self.xvfb:
             self.start_display()
-        self.program = subprocess.Popen([os.path.join(self.exe_dir, 'quelmar')], cwd=self.work, env=self.env(),
+        self.program = subprocess.Popen([os.path.join(self.exe_dir, 'quelmar')], cwd=self.work, env=self.program_env(),
                                         stdout=subprocess.PIPE, stderr=subprocess.STDOUT)
 
     def xdotool(self, *args):
@@ -150,6 +198,14 @@ class Session:
 
     def close(self, keep=False):
         self.stop()
+        if self.desktop:
+            self.desktop.terminate()
+            try:
+                self.desktop.wait(10)
+            except subprocess.TimeoutExpired:
+                self.desktop.kill()
+                self.desktop.wait()
+            self.desktop = None
         if self.xvfb:
             self.xvfb.terminate()
             self.xvfb.wait()
