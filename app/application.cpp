@@ -12,12 +12,22 @@
 #include <QSessionManager>
 
 #include <exception>
+#include <new>
 
 namespace {
 
 // At start-up a failed sound open is already reported; the player's follow-up
 // complaint adds nothing.
 const QString kNoDeviceOpen = QStringLiteral("No MCI device open");
+
+// Running out of memory is reported with the designed text, not the
+// library's name for it; the program carries on.
+QString ExceptionText(const std::exception& e)
+{
+    if (dynamic_cast<const std::bad_alloc*>(&e))
+        return QStringLiteral("Out of memory");
+    return QString::fromUtf8(e.what());
+}
 
 } // namespace
 
@@ -52,7 +62,7 @@ bool TApplication::notify(QObject* receiver, QEvent* event)
     try {
         return QApplication::notify(receiver, event);
     } catch (const std::exception& e) {
-        ShowException(QString::fromUtf8(e.what()));
+        ShowException(ExceptionText(e));
     }
     return true;
 }
@@ -62,7 +72,7 @@ void TApplication::RunHandler(const std::function<void()>& handler)
     try {
         handler();
     } catch (const std::exception& e) {
-        ShowException(QString::fromUtf8(e.what()));
+        ShowException(ExceptionText(e));
     }
 }
 
