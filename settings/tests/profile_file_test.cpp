@@ -80,10 +80,11 @@ TEST(ProfileFile, LookUps)
     }
 }
 
-// UTF-16 bytes of an ASCII or Latin-1 text, with its byte-order mark.
-std::string utf16Bytes(std::u16string_view text, bool bigEndian)
+// UTF-16 bytes of an ASCII or Latin-1 text, with its byte-order mark or
+// without it.
+std::string utf16Bytes(std::u16string_view text, bool bigEndian, bool withBom = true)
 {
-    std::string bytes = bigEndian ? "\xFE\xFF" : "\xFF\xFE";
+    std::string bytes = !withBom ? "" : bigEndian ? "\xFE\xFF" : "\xFF\xFE";
     for (const char16_t c : text) {
         const auto high = static_cast<char>(c >> 8), low = static_cast<char>(c & 0xFF);
         bytes += bigEndian ? high : low;
@@ -100,6 +101,11 @@ TEST(ProfileFile, ByteOrderMarksAreReadAndKept)
         {"\xEF\xBB\xBF[Text]\r\nFontName=Gr\xC3\xB6\xC3\x9F" "e\r\n", "\xEF\xBB\xBF[Text]\r\nFontName=\xC3\x86r\xC3\xB8\r\n"},
         {utf16Bytes(u"[Text]\r\nFontName=Gr\u00F6\u00DFe\r\n", false), utf16Bytes(u"[Text]\r\nFontName=\u00C6r\u00F8\r\n", false)},
         {utf16Bytes(u"[Text]\r\nFontName=Gr\u00F6\u00DFe\r\n", true), utf16Bytes(u"[Text]\r\nFontName=\u00C6r\u00F8\r\n", true)},
+        // Without a mark, UTF-16 is told by its NUL bytes and stays UTF-16.
+        {utf16Bytes(u"[Text]\r\nFontName=Gr\u00F6\u00DFe\r\n", false, false),
+         utf16Bytes(u"[Text]\r\nFontName=\u00C6r\u00F8\r\n", false, false)},
+        {utf16Bytes(u"[Text]\r\nFontName=Gr\u00F6\u00DFe\r\n", true, false),
+         utf16Bytes(u"[Text]\r\nFontName=\u00C6r\u00F8\r\n", true, false)},
     };
     for (const auto& c : cases) {
         ProfileFile file = ProfileFile::parse(c.before);
