@@ -6,7 +6,9 @@
 
 #include "text/area/qt_formats.h"
 
+#include <QBuffer>
 #include <QImage>
+#include <QImageReader>
 #include <QTextCursor>
 #include <QTextImageFormat>
 #include <QUrl>
@@ -14,6 +16,7 @@
 #include <QtGui/private/qtextformat_p.h>
 
 #include <algorithm>
+#include <climits>
 #include <utility>
 
 namespace text {
@@ -40,6 +43,7 @@ private:
     int blockIndex(const ParagraphFormat& format);
     void text(std::u16string_view text, const CharFormat& format);
     void picture(int32_t index, const CharFormat& format);
+    QImage decodeWithinBudget(const Picture& pict);
 
     QTextDocument& target_;
     QTextDocumentPrivate& document_;
@@ -49,6 +53,10 @@ private:
     const int dotsPerInch_;
     QTextCursor cursor_; // for what the table cannot take as it is
     int position_ = 0;
+    // The pixels every picture of one document may take together: a small
+    // file of huge pictures must not exhaust memory. Past it a picture keeps
+    // its bytes (a save writes them back) and shows as the placeholder.
+    qint64 pixelBytesLeft_ = qint64{512} << 20;
     std::vector<std::pair<CharFormat, int>> chars_;
     std::vector<std::pair<ParagraphFormat, int>> blocks_;
 };
@@ -90,6 +98,27 @@ void Filler::text(std::u16string_view text, const CharFormat& format)
     position_ += static_cast<int>(text.size());
 }
 
+// The size is read from the header before any pixel is decoded.
+QImage Filler::decodeWithinBudget(const Picture& pict)
+{
+    if (pict.kind == Picture::Kind::Other || pict.data.size() > static_cast<size_t>(INT_MAX))
+        return {};
+    QByteArray bytes = QByteArray::fromRawData(pict.data.data(), static_cast<qsizetype>(pict.data.size()));
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::ReadOnly);
+    QImageReader reader(&buffer);
+    const QSize size = reader.size();
+    if (size.isValid() && qint64{size.width()} * size.height() * 4 > pixelBytesLeft_)
+        return {};
+    // A format that gives no size first is still held by the reader's own
+    // limit for one picture, and counted once decoded.
+    QImage image = reader.read();
+    if (image.sizeInBytes() > pixelBytesLeft_)
+        return {};
+    pixelBytesLeft_ -= image.sizeInBytes();
+    return image;
+}
+
 void Filler::picture(int32_t index, const CharFormat& format)
 {
     const Picture& pict = source_.pictures[static_cast<size_t>(index)];
@@ -98,9 +127,7 @@ void Filler::picture(int32_t index, const CharFormat& format)
     f.setProperty(kPictureProperty, index);
     const QString name = QStringLiteral("quelmar-picture:%1").arg(index);
     f.setName(name);
-    QImage image;
-    if (pict.kind != Picture::Kind::Other)
-        image.loadFromData(reinterpret_cast<const uchar*>(pict.data.data()), static_cast<int>(pict.data.size()));
+    QImage image = decodeWithinBudget(pict);
     const int dpi = dotsPerInch_;
     double w = pict.widthGoal > 0 ? twipsToLayoutPixels(pict.widthGoal, dpi) : (image.isNull() ? 0 : image.width());
     double h = pict.heightGoal > 0 ? twipsToLayoutPixels(pict.heightGoal, dpi) : (image.isNull() ? 0 : image.height());
