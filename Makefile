@@ -1,8 +1,10 @@
 # The two commands of the README: `make run` and `make test`. Both install
 # what is missing first, so a fresh Debian 12 machine needs nothing else.
-.PHONY: deps build run test unit asan fuzz bench clean
+.PHONY: deps build run test unit asan fuzz fuzz-long bench clean
 
 FUZZ_SECONDS ?= 10
+FUZZ_LONG_SECONDS ?= 60
+CORPUS ?= ../shared/corpus
 
 deps:
 	scripts/install-deps
@@ -30,6 +32,14 @@ fuzz: deps
 	  -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++
 	cmake --build build-fuzz --target fuzzers
 	scripts/run-fuzzers build-fuzz $(FUZZ_SECONDS)
+
+# Each libFuzzer target for a minute from its seeds and the real files of the
+# shared conformance corpus; outside `make test`'s budget.
+fuzz-long: deps
+	cmake -S . -B build-fuzz -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DFUZZ=ON \
+	  -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++
+	cmake --build build-fuzz --target fuzzers
+	scripts/run-fuzzers build-fuzz $(FUZZ_LONG_SECONDS) $(CORPUS)
 
 bench: build
 	scripts/run-benchmarks build
