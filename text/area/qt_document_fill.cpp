@@ -29,8 +29,8 @@ bool breaksBlocks(char16_t c) { return c == u'\n' || c == u'\r' || c == u'\u2029
 
 class Filler {
 public:
-    Filler(QTextDocument& target, const Document& source, const DefaultFont& font, int dotsPerInch)
-        : target_(target), document_(*QTextDocumentPrivate::get(&target)),
+    Filler(QTextDocument& target, const Document& source, const DefaultFont& font, int dotsPerInch, qint64 pictureBytes)
+        : pixelBytesLeft_(pictureBytes), target_(target), document_(*QTextDocumentPrivate::get(&target)),
           collection_(*document_.formatCollection()), source_(source), formats_(source.fonts, font),
           dotsPerInch_(dotsPerInch), cursor_(&target)
     {
@@ -45,6 +45,9 @@ private:
     void picture(int32_t index, const CharFormat& format);
     QImage decodeWithinBudget(const Picture& pict);
 
+    // The pixels every picture of one document may still take: a small file
+    // of huge pictures must not exhaust memory.
+    qint64 pixelBytesLeft_;
     QTextDocument& target_;
     QTextDocumentPrivate& document_;
     QTextFormatCollection& collection_;
@@ -53,10 +56,6 @@ private:
     const int dotsPerInch_;
     QTextCursor cursor_; // for what the table cannot take as it is
     int position_ = 0;
-    // The pixels every picture of one document may take together: a small
-    // file of huge pictures must not exhaust memory. Past it a picture keeps
-    // its bytes (a save writes them back) and shows as the placeholder.
-    qint64 pixelBytesLeft_ = qint64{512} << 20;
     std::vector<std::pair<CharFormat, int>> chars_;
     std::vector<std::pair<ParagraphFormat, int>> blocks_;
 };
@@ -176,12 +175,13 @@ void Filler::run()
 
 } // namespace
 
-void fillQtDocument(QTextDocument& target, const Document& source, const DefaultFont& font, int dotsPerInch)
+void fillQtDocument(QTextDocument& target, const Document& source, const DefaultFont& font, int dotsPerInch,
+                    qint64 pictureBytes)
 {
     const bool undo = target.isUndoRedoEnabled();
     target.setUndoRedoEnabled(false);
     target.clear();
-    Filler(target, source, font, dotsPerInch).run();
+    Filler(target, source, font, dotsPerInch, pictureBytes).run();
     target.setUndoRedoEnabled(undo);
     target.setModified(false);
 }
