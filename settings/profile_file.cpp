@@ -64,7 +64,9 @@ std::string encodeUtf16(std::string_view utf8, bool bigEndian, bool withBom)
     return bytes;
 }
 
-bool isAsciiCharacter(char c) { return c != 0 && static_cast<unsigned char>(c) < 0x80; }
+// Not NUL and not a line break, so that the two characters that tell
+// UTF-16 lie on the first line, which no change of a key rewrites.
+bool isAsciiCharacter(char c) { return c != 0 && c != '\r' && c != '\n' && static_cast<unsigned char>(c) < 0x80; }
 
 // Two ASCII characters in UTF-16 without a byte-order mark: which order.
 std::optional<bool> bigEndianWithoutBom(std::string_view bytes)

@@ -115,4 +115,18 @@ TEST(ProfileFile, ByteOrderMarksAreReadAndKept)
     }
 }
 
+// Only two characters on the first line tell UTF-16 without a mark: a
+// short file whose line break would make up the pair stays UTF-8, before
+// and after a key is added.
+TEST(ProfileFile, EncodingSurvivesAddingAKey)
+{
+    const std::string cases[] = {std::string("\0\x02\0", 3), std::string("a\0", 2), std::string("\0a\0\r", 4)};
+    for (const std::string& bytes : cases) {
+        ProfileFile file = ProfileFile::parse(bytes);
+        EXPECT_EQ(file.encoding(), settings::ProfileEncoding::Utf8);
+        file.set("Text", "AreaWidth", "700");
+        EXPECT_EQ(ProfileFile::parse(file.bytes()).encoding(), settings::ProfileEncoding::Utf8);
+    }
+}
+
 } // namespace
