@@ -116,20 +116,24 @@ void RtfReader::openGroup()
     if (stack_.size() >= kMaxGroupDepth) {
         if (overflowDepth_++ == 0)
             overflowBase_ = state_;
+        if (overflowDestinations_.empty() || overflowDestinations_.back().destination != state_.destination)
+            overflowDestinations_.push_back({state_.destination, 0});
+        ++overflowDestinations_.back().groups;
         return;
     }
     stack_.push_back(state_);
 }
 
-// Groups past the depth bound are flattened into the deepest kept one:
-// their text stays. Each one's end returns to the destination they all
-// started from, so a skipped destination among them hides only itself.
+// Groups past the depth bound are flattened into the deepest kept one: their
+// text stays, under the formatting of the last group. Only each one's
+// destination comes back at its end, so a skipped group hides just itself.
 void RtfReader::closeOverflowedGroup()
 {
+    state_.destination = overflowDestinations_.back().destination;
+    if (--overflowDestinations_.back().groups == 0)
+        overflowDestinations_.pop_back();
     if (--overflowDepth_ == 0)
         state_ = overflowBase_;
-    else
-        state_.destination = overflowBase_.destination;
 }
 
 void RtfReader::closeGroup(size_t endOffset)

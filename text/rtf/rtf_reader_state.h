@@ -79,6 +79,13 @@ private:
     RtfGroupState state_;
     size_t overflowDepth_ = 0;   // groups opened beyond kMaxGroupDepth, flattened
     RtfGroupState overflowBase_; // the state the flattened groups started from
+    // Each flattened group's destination to return to, in runs: a byte per
+    // group would still grow with the nesting, runs grow with its changes.
+    struct DestinationRun {
+        RtfDestination destination;
+        size_t groups;
+    };
+    std::vector<DestinationRun> overflowDestinations_;
     bool ignorableNext_ = false; // after \*
     int32_t skipLeft_ = 0;       // fallback characters still to skip after \uN
     bool finished_ = false;

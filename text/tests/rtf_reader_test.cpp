@@ -106,7 +106,7 @@ TEST(RtfReader, DeepNestingIsFlattenedAndKeepsItsText)
         rtf += "{x";
     // Destinations that deep have no group of their own to end them: they
     // are skipped, and the text after them is kept.
-    rtf += "{\\*\\unknown hidden}{\\pict\\pngblip 0102}{\\fonttbl{\\f0 Arial;}}y";
+    rtf += "{\\*\\unknown hidden{inner}hidden}{\\pict\\pngblip 0102}{\\fonttbl{\\f0 Arial;}}y";
     for (int i = 0; i < kDepth; ++i)
         rtf += "}";
     rtf += "b}";
