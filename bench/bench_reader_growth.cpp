@@ -2,13 +2,17 @@
 // input of n units and one of 10 n in the same run, and the ratio of the
 // two times must stay under 15 (10 for linear work, with room for caches).
 // The metafile case is a table filled past its size and emptied again.
+#include "media/picture/bmp_reader.h"
+#include "media/picture/jpeg_reader.h"
 #include "media/picture/metafile_reader.h"
+#include "media/picture/png_reader.h"
 #include "media/picture_qt/metafile_player.h"
 #include "ratio_reporter.h"
 #include "settings/profile_file.h"
 #include "text/plain_text.h"
 #include "text/rtf/rtf_reader.h"
 
+#include <QBuffer>
 #include <QGuiApplication>
 #include <QImage>
 #include <QPainter>
@@ -91,6 +95,23 @@ std::string metafilePens(int n)
     return out + records;
 }
 
+// A picture 512 pixels wide and n rows high, in a noisy pattern so that
+// compression does not make rows free, saved by the toolkit's writer.
+std::string pictureRows(int n, const char* format)
+{
+    QImage image(512, n, QImage::Format_RGB32);
+    for (int y = 0; y < n; ++y) {
+        auto* row = reinterpret_cast<QRgb*>(image.scanLine(y));
+        for (int x = 0; x < 512; ++x)
+            row[x] = qRgb((x * 7 + y * 13) & 0xFF, (x * y) & 0xFF, (x ^ y) & 0xFF);
+    }
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    image.save(&buffer, format);
+    return bytes.toStdString();
+}
+
 void playMetafileBytes(const std::string& bytes)
 {
     const picture::Metafile metafile = picture::readMetafile(bytes);
@@ -114,6 +135,12 @@ const std::vector<Reader>& readers()
         {"plain_text", 20000, plainLines, [](const std::string& b) { benchmark::DoNotOptimize(text::readPlainText(b)); }},
         {"profile", 20000, profileKeys, [](const std::string& b) { benchmark::DoNotOptimize(settings::ProfileFile::parse(b)); }},
         {"metafile", 100000, metafilePens, playMetafileBytes},
+        {"png", 200, [](int n) { return pictureRows(n, "PNG"); },
+         [](const std::string& b) { benchmark::DoNotOptimize(picture::readPng(b)); }},
+        {"bmp", 200, [](int n) { return pictureRows(n, "BMP"); },
+         [](const std::string& b) { benchmark::DoNotOptimize(picture::readBmp(b)); }},
+        {"jpeg", 200, [](int n) { return pictureRows(n, "JPEG"); },
+         [](const std::string& b) { benchmark::DoNotOptimize(picture::decodeJpeg(b)); }},
     };
     return all;
 }
