@@ -327,13 +327,17 @@ private:
     }
 
     // The temporary, complete and on disk, copied over the target's own
-    // bytes; the target is cut to the new length last.
+    // bytes; the target is cut to the new length last. Its blocks are
+    // reserved first, so a full disk fails before a byte of it changes.
     int copyOverTarget()
     {
         detail::FileDescriptor target{::open(resolved_.c_str(), O_WRONLY | O_CLOEXEC | O_NOCTTY)};
         if (target.fd < 0)
             return errno;
-        if (::lseek(fd_, 0, SEEK_SET) != 0)
+        struct stat st {};
+        if (::fstat(fd_, &st) != 0 || ::lseek(fd_, 0, SEEK_SET) != 0)
+            return errno;
+        if (st.st_size > 0 && ::fallocate(target.fd, 0, 0, st.st_size) != 0 && errno != EOPNOTSUPP && errno != ENOSYS)
             return errno;
         char buffer[65536];
         off_t length = 0;
