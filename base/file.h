@@ -130,9 +130,12 @@ inline std::optional<std::string> readWhole(int fd, const struct stat& before, s
         if (fileReadHook)
             fileReadHook(fd);
     }
+    // A file the system makes up as it is read (/proc) keeps a size of 0.
     struct stat after {};
-    if (::fstat(fd, &after) != 0 || !sameVersion(before, after)
-        || bytes.size() != static_cast<std::uint64_t>(before.st_size))
+    if (::fstat(fd, &after) != 0 || !sameVersion(before, after))
+        return std::nullopt;
+    const bool madeUp = before.st_size == 0;
+    if (bytes.size() != static_cast<std::uint64_t>(before.st_size) && !madeUp)
         return std::nullopt;
     return bytes;
 }

@@ -141,7 +141,7 @@ TEST_F(FileTest, OnlyRegularFilesAreRead)
     }
 }
 
-TEST_F(FileTest, AFileAboveTheLimitFailsBeforeItIsRead)
+TEST_F(FileTest, AFileAboveTheLimitFailsBeforeItIsReadAndOneOfSizeZeroIsReadWhole)
 {
     const std::string p = path("huge.rtf");
     put(p, "");
@@ -149,6 +149,8 @@ TEST_F(FileTest, AFileAboveTheLimitFailsBeforeItIsRead)
     EXPECT_EQ(readFailure(p), "Out of memory");
     fs::resize_file(p, 10);
     EXPECT_EQ(readFailure(p), "ok");
+    // A file made up as it is read says its size is 0, and still reads.
+    EXPECT_NE(base::readFile("/proc/self/status").find("Name:"), std::string::npos);
 }
 
 TEST_F(FileTest, AFileChangingWhileReadIsReadAgainOrFails)
