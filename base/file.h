@@ -253,13 +253,16 @@ public:
         if (::stat(resolved_.c_str(), &st) == 0) {
             if (S_ISDIR(st.st_mode))
                 return EISDIR;
+            // A device or a FIFO is not replaced by a file of ours.
+            if (!S_ISREG(st.st_mode))
+                return EINVAL;
             if (::access(resolved_.c_str(), W_OK) != 0)
                 return errno;
             mode_ = st.st_mode & 07777;
             owner_ = st.st_uid;
             group_ = st.st_gid;
             existed_ = true;
-            inPlace_ = S_ISREG(st.st_mode) && st.st_nlink > 1;
+            inPlace_ = st.st_nlink > 1;
         }
         auto folder = resolved_.parent_path();
         if (folder.empty())

@@ -208,6 +208,9 @@ TEST_F(FileTest, SavesKeepHardLinksOwnerAndLinks)
     fs::create_symlink(path("loop-b"), path("loop-a"));
     fs::create_symlink(path("loop-a"), path("loop-b"));
     EXPECT_EQ(replace(path("loop-a"), "x"), "open Too many levels of symbolic links");
+    ASSERT_EQ(::mkfifo(path("fifo").c_str(), 0600), 0);
+    EXPECT_EQ(replace(path("fifo"), "x"), "open Invalid argument");
+    EXPECT_TRUE(fs::is_fifo(path("fifo")));
 
     if (::geteuid() != 0)
         GTEST_SKIP() << "the owner case needs root";
