@@ -1,7 +1,7 @@
 # The commands of the README: `make run`, `make test`, `make install` and
 # `make uninstall`. They install the packages that are missing first, so a
 # fresh Debian 12 machine needs nothing else.
-.PHONY: deps build run test unit asan fuzz bench clean install uninstall
+.PHONY: deps build run test unit asan fuzz fuzz-long bench clean install uninstall
 
 # Where `make install` puts Quelmar: the writer's own by default, no root
 # needed. DESTDIR, when set, is prepended for packagers.
@@ -10,6 +10,8 @@ INSTALL_PREFIX = $(abspath $(PREFIX))
 INSTALLED = quelmar quelmar-doc quelmar-pic
 
 FUZZ_SECONDS ?= 10
+FUZZ_LONG_SECONDS ?= 60
+CORPUS ?= ../shared/corpus
 # ON makes every compiler warning an error; CI builds with it.
 WERROR ?= OFF
 
@@ -49,6 +51,14 @@ uninstall:
 	cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo
 	cmake --build build --target $(INSTALLED)
 	DESTDIR="$(DESTDIR)" scripts/uninstall build "$(INSTALL_PREFIX)"
+
+# Each libFuzzer target for a minute from its seeds and the real files of the
+# shared conformance corpus; outside `make test`'s budget.
+fuzz-long: deps
+	cmake -S . -B build-fuzz -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DFUZZ=ON -DWERROR=$(WERROR) \
+	  -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++
+	cmake --build build-fuzz --target fuzzers
+	scripts/run-fuzzers build-fuzz $(FUZZ_LONG_SECONDS) $(CORPUS)
 
 bench: build
 	scripts/run-benchmarks build

@@ -17,6 +17,7 @@
 
 #include <cstdio>
 #include <exception>
+#include <new>
 
 namespace {
 
@@ -52,6 +53,15 @@ bool handsActivationBack(QObject* receiver, QEvent* event)
         return false;
     const Qt::WindowType type = w->windowType();
     return type == Qt::Window || type == Qt::Dialog || type == Qt::Tool || type == Qt::Sheet;
+}
+
+// Running out of memory is reported with the designed text, not the
+// library's name for it; the program carries on.
+QString ExceptionText(const std::exception& e)
+{
+    if (dynamic_cast<const std::bad_alloc*>(&e))
+        return QStringLiteral("Out of memory");
+    return QString::fromUtf8(e.what());
 }
 
 } // namespace
@@ -137,7 +147,7 @@ bool TApplication::notify(QObject* receiver, QEvent* event)
     try {
         return QApplication::notify(receiver, event);
     } catch (const std::exception& e) {
-        ShowException(QString::fromUtf8(e.what()));
+        ShowException(ExceptionText(e));
     }
     return true;
 }
@@ -147,7 +157,7 @@ void TApplication::RunHandler(const std::function<void()>& handler)
     try {
         handler();
     } catch (const std::exception& e) {
-        ShowException(QString::fromUtf8(e.what()));
+        ShowException(ExceptionText(e));
     }
 }
 

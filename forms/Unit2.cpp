@@ -12,12 +12,15 @@
 #include "text/area/text_area.h"
 #include "text/document_prefetch.h"
 
+#include <QFile>
 #include <QFileInfo>
 #include <QPushButton>
 #include <QRubberBand>
 
 #include <functional>
 #include <optional>
+#include <cerrno>
+#include <sys/stat.h>
 
 TForm2* Form2 = nullptr;
 
@@ -123,6 +126,15 @@ void TForm2::FormCreate()
         forms::runHandler(step);
 }
 
+// Only a file that does not exist is passed over in silence; any other
+// reason it cannot be opened (a link loop, a folder, no permission) is the
+// load's to report.
+static bool missingFile(const QString& path)
+{
+    struct stat st {};
+    return ::stat(QFile::encodeName(path).constData(), &st) != 0 && errno == ENOENT;
+}
+
 // A last document that no longer exists is no failure: a first start has
 // none. One that loads becomes the current document, as Open file makes it,
 // so that Save file writes back where it came from.
@@ -135,7 +147,7 @@ void TForm2::loadLastDocument(const settings::TCustomIniFile& ini)
         return;
     }
     const QString path = storedText(ini, Setting::LastWorkingFilePath);
-    if (!QFileInfo::exists(path)) {
+    if (missingFile(path)) {
         Form1->Memo1->ClearDocument();
         return;
     }
@@ -154,7 +166,7 @@ void TForm2::ReadLastDocumentAhead()
         if (!settings::readFlag(ini, Setting::LoadLastFile))
             return;
         const QString path = storedText(ini, Setting::LastWorkingFilePath);
-        if (QFileInfo::exists(path))
+        if (!missingFile(path))
             text::prefetchDocumentFile(path.toStdString());
     } catch (const base::Exception&) {
     }

@@ -52,9 +52,9 @@ std::u16string decodeUtf16(std::string_view bytes, bool bigEndian)
     return text;
 }
 
-std::string encodeUtf16(std::string_view utf8, bool bigEndian)
+std::string encodeUtf16(std::string_view utf8, bool bigEndian, bool withBom)
 {
-    std::string bytes = bigEndian ? "\xFE\xFF" : "\xFF\xFE";
+    std::string bytes = !withBom ? "" : bigEndian ? "\xFE\xFF" : "\xFF\xFE";
     for (const char16_t unit : base::utf8ToUtf16(utf8)) {
         const auto high = static_cast<char>(unit >> 8);
         const auto low = static_cast<char>(unit & 0xFF);
@@ -62,6 +62,22 @@ std::string encodeUtf16(std::string_view utf8, bool bigEndian)
         bytes += bigEndian ? low : high;
     }
     return bytes;
+}
+
+// Not NUL and not a line break, so that the two characters that tell
+// UTF-16 lie on the first line, which no change of a key rewrites.
+bool isAsciiCharacter(char c) { return c != 0 && c != '\r' && c != '\n' && static_cast<unsigned char>(c) < 0x80; }
+
+// Two ASCII characters in UTF-16 without a byte-order mark: which order.
+std::optional<bool> bigEndianWithoutBom(std::string_view bytes)
+{
+    if (bytes.size() < 4)
+        return std::nullopt;
+    if (isAsciiCharacter(bytes[0]) && bytes[1] == 0 && isAsciiCharacter(bytes[2]) && bytes[3] == 0)
+        return false;
+    if (bytes[0] == 0 && isAsciiCharacter(bytes[1]) && bytes[2] == 0 && isAsciiCharacter(bytes[3]))
+        return true;
+    return std::nullopt;
 }
 
 } // namespace
@@ -73,6 +89,9 @@ ProfileFile ProfileFile::parse(std::string_view bytes)
         const bool bigEndian = bytes[0] == '\xFE';
         file.encoding_ = bigEndian ? ProfileEncoding::Utf16Be : ProfileEncoding::Utf16Le;
         file.splitLines(base::utf16ToUtf8(decodeUtf16(bytes.substr(2), bigEndian)));
+    } else if (const std::optional<bool> bigEndian = bigEndianWithoutBom(bytes)) {
+        file.encoding_ = *bigEndian ? ProfileEncoding::Utf16BeNoBom : ProfileEncoding::Utf16LeNoBom;
+        file.splitLines(base::utf16ToUtf8(decodeUtf16(bytes, *bigEndian)));
     } else if (bytes.starts_with("\xEF\xBB\xBF")) {
         file.encoding_ = ProfileEncoding::Utf8WithBom;
         file.splitLines(bytes.substr(3));
@@ -209,8 +228,10 @@ std::string ProfileFile::bytes() const
     switch (encoding_) {
     case ProfileEncoding::Utf8: return text;
     case ProfileEncoding::Utf8WithBom: return "\xEF\xBB\xBF" + text;
-    case ProfileEncoding::Utf16Le: return encodeUtf16(text, false);
-    case ProfileEncoding::Utf16Be: return encodeUtf16(text, true);
+    case ProfileEncoding::Utf16Le: return encodeUtf16(text, false, true);
+    case ProfileEncoding::Utf16Be: return encodeUtf16(text, true, true);
+    case ProfileEncoding::Utf16LeNoBom: return encodeUtf16(text, false, false);
+    case ProfileEncoding::Utf16BeNoBom: return encodeUtf16(text, true, false);
     }
     return text;
 }

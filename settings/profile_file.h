@@ -10,8 +10,9 @@
 
 namespace settings {
 
-// How the file's bytes encode its text; a rewrite keeps the same one.
-enum class ProfileEncoding { Utf8, Utf8WithBom, Utf16Le, Utf16Be };
+// How the file's bytes encode its text; a rewrite keeps the same one. A
+// UTF-16 file may come without its byte-order mark.
+enum class ProfileEncoding { Utf8, Utf8WithBom, Utf16Le, Utf16Be, Utf16LeNoBom, Utf16BeNoBom };
 
 // Syntax, on reading: "[name]" opens a section; "key=value" is a key of the
 // section above it; a line whose first non-blank character is ';' or '#' is
@@ -24,7 +25,9 @@ enum class ProfileEncoding { Utf8, Utf8WithBom, Utf16Le, Utf16Be };
 class ProfileFile {
 public:
     // Never fails: any bytes are a profile file, possibly with no keys.
-    // Text is UTF-8 unless a UTF-16 byte-order mark says otherwise.
+    // Text is UTF-8 unless a UTF-16 byte-order mark says otherwise, or the
+    // file opens with two ASCII characters in UTF-16 (no UTF-8 text has a
+    // NUL byte there).
     static ProfileFile parse(std::string_view bytes);
 
     // The value (UTF-8) of `key` in `section`; nullopt when either is missing.

@@ -37,7 +37,7 @@ const ProfileFile& currentFile(const std::string& path)
     std::string bytes;
     try {
         bytes = base::readFile(path);
-    } catch (const EFOpenError&) {
+    } catch (const base::Exception&) { // unreadable, too large, or changing
     }
     shared = SharedRead{path, ProfileFile::parse(bytes), now};
     return shared->file;
@@ -64,7 +64,7 @@ std::optional<ProfileFile> fileToChange(const std::string& path)
         return errno == ENOENT ? std::optional(ProfileFile::parse({})) : std::nullopt;
     try {
         return ProfileFile::parse(base::readFile(path));
-    } catch (const EFOpenError&) {
+    } catch (const base::Exception&) { // unreadable, too large, or changing
         return std::nullopt;
     }
 }

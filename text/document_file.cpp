@@ -13,7 +13,13 @@ Document loadDocumentFile(const std::string& path)
 {
     if (std::optional<Document> ahead = takePrefetchedDocument(base::expandPath(path)))
         return std::move(*ahead);
-    const std::string bytes = base::readFile(path);
+    // A file larger than the memory the program may use fails before it
+    // is read, as one no reader can take.
+    const std::string bytes = base::readFile(path, base::FileFailures{
+        [](const std::string& p, int error) {
+            throw EFOpenError(base::formatMessage(base::kCannotOpenFile, base::expandPath(p), base::systemErrorText(error)));
+        },
+        [] { throw EOutOfResources("Failed to Load Stream"); }});
     if (auto rtf = readRtf(bytes))
         return std::move(*rtf);
     if (auto plain = readPlainText(bytes))

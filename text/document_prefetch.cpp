@@ -7,6 +7,7 @@
 #include "text/rtf/rtf_reader.h"
 
 #include <atomic>
+#include <cstdint>
 #include <ctime>
 #include <memory>
 #include <mutex>
@@ -72,7 +73,8 @@ bool changedRecently(const struct stat& st)
 std::optional<std::string> readRegularFile(int fd, std::optional<FileIdentity>& identity, bool& recent)
 {
     struct stat before {};
-    if (::fstat(fd, &before) != 0 || !S_ISREG(before.st_mode))
+    if (::fstat(fd, &before) != 0 || !S_ISREG(before.st_mode)
+        || static_cast<std::uint64_t>(before.st_size) > base::fileSizeLimit())
         return std::nullopt;
     recent = changedRecently(before);
     std::string bytes;
@@ -86,6 +88,8 @@ std::optional<std::string> readRegularFile(int fd, std::optional<FileIdentity>& 
             return std::nullopt;
         if (n == 0)
             break;
+        if (bytes.size() + static_cast<size_t>(n) > static_cast<size_t>(before.st_size))
+            return std::nullopt; // grew while read
         bytes.append(buffer, static_cast<size_t>(n));
     }
     struct stat after {};
@@ -99,7 +103,8 @@ std::optional<std::string> readRegularFile(int fd, std::optional<FileIdentity>& 
 void readAhead(ReadAhead& job) noexcept
 {
     try {
-        const int fd = ::open(job.expandedPath.c_str(), O_RDONLY | O_CLOEXEC);
+        struct stat st {};
+        const int fd = base::detail::openRegularFile(job.expandedPath, st);
         if (fd < 0)
             return;
         bool recent = false;

@@ -13,6 +13,7 @@
 #include <QTest>
 #include <QTimer>
 
+#include <new>
 #include <stdexcept>
 
 class ApplicationTest : public QObject {
@@ -78,6 +79,22 @@ private Q_SLOTS:
         QCOMPARE(boxes.fake.shown.size(), size_t(1));
         QCOMPARE(boxes.fake.shown[0].caption, app->Title);
         QCOMPARE(boxes.fake.shown[0].text, QStringLiteral("Unknown picture file extension (.gif)"));
+    }
+
+    // Running out of memory in a handler says so in the designed words,
+    // and the program carries on.
+    void runningOutOfMemoryShowsItsBox()
+    {
+        platform::ScopedMessageBoxes boxes;
+        QWidget w;
+        QAction failing(&w);
+        int after = 0;
+        connect(&failing, &QAction::triggered, &w, [] { throw std::bad_alloc(); });
+        QTimer::singleShot(0, &failing, &QAction::trigger);
+        QTimer::singleShot(0, &w, [&] { ++after; });
+        QTRY_COMPARE(after, 1);
+        QCOMPARE(boxes.fake.shown.size(), size_t(1));
+        QCOMPARE(boxes.fake.shown[0].text, QStringLiteral("Out of memory."));
     }
 
     void windowsAreCreatedInOrderAndCloseEndsTheLoop()

@@ -104,17 +104,22 @@ GdiObject MetafilePlayer::makeBrush(uint32_t style, QColor color, uint32_t hatch
 
 void MetafilePlayer::addObject(GdiObject object)
 {
-    auto free = std::find_if(objects_.begin(), objects_.end(), [](const auto& o) { return !o.has_value(); });
-    if (free != objects_.end())
-        *free = std::move(object);
-    else if (objects_.size() < kMaxObjects)
+    while (!freeSlots_.empty() && objects_[freeSlots_.top()])
+        freeSlots_.pop();
+    if (!freeSlots_.empty()) {
+        objects_[freeSlots_.top()] = std::move(object);
+        freeSlots_.pop();
+    } else if (objects_.size() < kMaxObjects) {
         objects_.push_back(std::move(object));
+    }
 }
 
 void MetafilePlayer::setObject(uint32_t index, GdiObject object)
 {
     if (index >= kMaxObjects)
         return;
+    for (auto slot = static_cast<uint32_t>(objects_.size()); slot < index; ++slot)
+        freeSlots_.push(slot);
     if (index >= objects_.size())
         objects_.resize(index + 1);
     objects_[index] = std::move(object);
@@ -151,8 +156,10 @@ void MetafilePlayer::selectStockObject(uint32_t index)
 
 void MetafilePlayer::deleteObject(uint32_t index)
 {
-    if (index < objects_.size())
+    if (index < objects_.size() && objects_[index]) {
         objects_[index].reset();
+        freeSlots_.push(index);
+    }
 }
 
 void MetafilePlayer::setWindowExt(double cx, double cy)

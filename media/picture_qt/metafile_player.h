@@ -12,7 +12,9 @@
 #include <QPen>
 #include <QTransform>
 
+#include <functional>
 #include <optional>
+#include <queue>
 #include <vector>
 
 namespace picture_qt {
@@ -108,6 +110,9 @@ private:
     State state_;
     std::vector<State> saved_;
     std::vector<std::optional<GdiObject>> objects_;
+    // Empty slots below objects_.size(), lowest on top; a slot filled by
+    // index may still be listed and is skipped when it comes up.
+    std::priority_queue<uint32_t, std::vector<uint32_t>, std::greater<>> freeSlots_;
     bool inPath_ = false;
     QPainterPath path_;
 };

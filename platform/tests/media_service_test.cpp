@@ -17,6 +17,7 @@
 
 #include <functional>
 #include <vector>
+#include <sys/stat.h>
 
 namespace platform {
 namespace {
@@ -98,6 +99,8 @@ TEST_F(MediaServiceTest, OpenFailsWithTheCodeOfItsFault)
     text.close();
     ASSERT_TRUE(QFile::copy(tone_, path("tone.txt")));
     ASSERT_TRUE(QDir(dir_.path()).mkdir(QStringLiteral("folder.wav")));
+    // With no writer, opening it as a file would wait for good.
+    ASSERT_EQ(::mkfifo(QFile::encodeName(path("fifo.mp3")).constData(), 0600), 0);
 
     const struct {
         QString name;
@@ -110,6 +113,7 @@ TEST_F(MediaServiceTest, OpenFailsWithTheCodeOfItsFault)
         {path("tone.txt"), kUnknownExtension},
         {path("tone"), kUnknownExtension},
         {path("folder.wav"), kCannotReadFile},
+        {path("fifo.mp3"), kCannotReadFile},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name.toStdString());

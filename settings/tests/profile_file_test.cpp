@@ -80,10 +80,11 @@ TEST(ProfileFile, LookUps)
     }
 }
 
-// UTF-16 bytes of an ASCII or Latin-1 text, with its byte-order mark.
-std::string utf16Bytes(std::u16string_view text, bool bigEndian)
+// UTF-16 bytes of an ASCII or Latin-1 text, with its byte-order mark or
+// without it.
+std::string utf16Bytes(std::u16string_view text, bool bigEndian, bool withBom = true)
 {
-    std::string bytes = bigEndian ? "\xFE\xFF" : "\xFF\xFE";
+    std::string bytes = !withBom ? "" : bigEndian ? "\xFE\xFF" : "\xFF\xFE";
     for (const char16_t c : text) {
         const auto high = static_cast<char>(c >> 8), low = static_cast<char>(c & 0xFF);
         bytes += bigEndian ? high : low;
@@ -100,12 +101,31 @@ TEST(ProfileFile, ByteOrderMarksAreReadAndKept)
         {"\xEF\xBB\xBF[Text]\r\nFontName=Gr\xC3\xB6\xC3\x9F" "e\r\n", "\xEF\xBB\xBF[Text]\r\nFontName=\xC3\x86r\xC3\xB8\r\n"},
         {utf16Bytes(u"[Text]\r\nFontName=Gr\u00F6\u00DFe\r\n", false), utf16Bytes(u"[Text]\r\nFontName=\u00C6r\u00F8\r\n", false)},
         {utf16Bytes(u"[Text]\r\nFontName=Gr\u00F6\u00DFe\r\n", true), utf16Bytes(u"[Text]\r\nFontName=\u00C6r\u00F8\r\n", true)},
+        // Without a mark, UTF-16 is told by its NUL bytes and stays UTF-16.
+        {utf16Bytes(u"[Text]\r\nFontName=Gr\u00F6\u00DFe\r\n", false, false),
+         utf16Bytes(u"[Text]\r\nFontName=\u00C6r\u00F8\r\n", false, false)},
+        {utf16Bytes(u"[Text]\r\nFontName=Gr\u00F6\u00DFe\r\n", true, false),
+         utf16Bytes(u"[Text]\r\nFontName=\u00C6r\u00F8\r\n", true, false)},
     };
     for (const auto& c : cases) {
         ProfileFile file = ProfileFile::parse(c.before);
         EXPECT_EQ(file.find("Text", "FontName"), "Gr\xC3\xB6\xC3\x9F" "e");
         file.set("Text", "FontName", "\xC3\x86r\xC3\xB8");
         EXPECT_EQ(file.bytes(), c.after);
+    }
+}
+
+// Only two characters on the first line tell UTF-16 without a mark: a
+// short file whose line break would make up the pair stays UTF-8, before
+// and after a key is added.
+TEST(ProfileFile, EncodingSurvivesAddingAKey)
+{
+    const std::string cases[] = {std::string("\0\x02\0", 3), std::string("a\0", 2), std::string("\0a\0\r", 4)};
+    for (const std::string& bytes : cases) {
+        ProfileFile file = ProfileFile::parse(bytes);
+        EXPECT_EQ(file.encoding(), settings::ProfileEncoding::Utf8);
+        file.set("Text", "AreaWidth", "700");
+        EXPECT_EQ(ProfileFile::parse(file.bytes()).encoding(), settings::ProfileEncoding::Utf8);
     }
 }
 

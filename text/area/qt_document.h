@@ -23,10 +23,16 @@ struct DefaultFont {
     uint8_t charset = 204;
 };
 
+// What the pixels of all of one document's pictures may take together.
+inline constexpr qint64 kPicturePixelBudget = qint64{512} << 20;
+
 // Replaces the whole content of `target`. Formats equal to the default font
 // are left unset, so such text keeps following the font setting. Undo is off
 // while building, so the load is not an undo step and the stack is empty.
-void fillQtDocument(QTextDocument& target, const Document& source, const DefaultFont& font, int dotsPerInch);
+// Pictures past `pictureBytes` of pixels show as the placeholder; they keep
+// their bytes, so a save writes them back unchanged.
+void fillQtDocument(QTextDocument& target, const Document& source, const DefaultFont& font, int dotsPerInch,
+                    qint64 pictureBytes = kPicturePixelBudget);
 
 // The model of `source`, every format resolved against the default font so
 // that the saved file looks the same in any other program. `pictures` are

@@ -6,7 +6,9 @@
 
 #include "text/area/qt_formats.h"
 
+#include <QBuffer>
 #include <QImage>
+#include <QImageReader>
 #include <QTextCursor>
 #include <QTextImageFormat>
 #include <QUrl>
@@ -14,6 +16,7 @@
 #include <QtGui/private/qtextformat_p.h>
 
 #include <algorithm>
+#include <climits>
 #include <utility>
 
 namespace text {
@@ -26,8 +29,8 @@ bool breaksBlocks(char16_t c) { return c == u'\n' || c == u'\r' || c == u'\u2029
 
 class Filler {
 public:
-    Filler(QTextDocument& target, const Document& source, const DefaultFont& font, int dotsPerInch)
-        : target_(target), document_(*QTextDocumentPrivate::get(&target)),
+    Filler(QTextDocument& target, const Document& source, const DefaultFont& font, int dotsPerInch, qint64 pictureBytes)
+        : pixelBytesLeft_(pictureBytes), target_(target), document_(*QTextDocumentPrivate::get(&target)),
           collection_(*document_.formatCollection()), source_(source), formats_(source.fonts, font),
           dotsPerInch_(dotsPerInch), cursor_(&target)
     {
@@ -40,7 +43,11 @@ private:
     int blockIndex(const ParagraphFormat& format);
     void text(std::u16string_view text, const CharFormat& format);
     void picture(int32_t index, const CharFormat& format);
+    QImage decodeWithinBudget(const Picture& pict);
 
+    // The pixels every picture of one document may still take: a small file
+    // of huge pictures must not exhaust memory.
+    qint64 pixelBytesLeft_;
     QTextDocument& target_;
     QTextDocumentPrivate& document_;
     QTextFormatCollection& collection_;
@@ -90,6 +97,27 @@ void Filler::text(std::u16string_view text, const CharFormat& format)
     position_ += static_cast<int>(text.size());
 }
 
+// The size is read from the header before any pixel is decoded.
+QImage Filler::decodeWithinBudget(const Picture& pict)
+{
+    if (pict.kind == Picture::Kind::Other || pict.data.size() > static_cast<size_t>(INT_MAX))
+        return {};
+    QByteArray bytes = QByteArray::fromRawData(pict.data.data(), static_cast<qsizetype>(pict.data.size()));
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::ReadOnly);
+    QImageReader reader(&buffer);
+    const QSize size = reader.size();
+    if (size.isValid() && qint64{size.width()} * size.height() * 4 > pixelBytesLeft_)
+        return {};
+    // A format that gives no size first is still held by the reader's own
+    // limit for one picture, and counted once decoded.
+    QImage image = reader.read();
+    if (image.sizeInBytes() > pixelBytesLeft_)
+        return {};
+    pixelBytesLeft_ -= image.sizeInBytes();
+    return image;
+}
+
 void Filler::picture(int32_t index, const CharFormat& format)
 {
     const Picture& pict = source_.pictures[static_cast<size_t>(index)];
@@ -98,9 +126,7 @@ void Filler::picture(int32_t index, const CharFormat& format)
     f.setProperty(kPictureProperty, index);
     const QString name = QStringLiteral("quelmar-picture:%1").arg(index);
     f.setName(name);
-    QImage image;
-    if (pict.kind != Picture::Kind::Other)
-        image.loadFromData(reinterpret_cast<const uchar*>(pict.data.data()), static_cast<int>(pict.data.size()));
+    QImage image = decodeWithinBudget(pict);
     const int dpi = dotsPerInch_;
     double w = pict.widthGoal > 0 ? twipsToLayoutPixels(pict.widthGoal, dpi) : (image.isNull() ? 0 : image.width());
     double h = pict.heightGoal > 0 ? twipsToLayoutPixels(pict.heightGoal, dpi) : (image.isNull() ? 0 : image.height());
@@ -149,12 +175,13 @@ void Filler::run()
 
 } // namespace
 
-void fillQtDocument(QTextDocument& target, const Document& source, const DefaultFont& font, int dotsPerInch)
+void fillQtDocument(QTextDocument& target, const Document& source, const DefaultFont& font, int dotsPerInch,
+                    qint64 pictureBytes)
 {
     const bool undo = target.isUndoRedoEnabled();
     target.setUndoRedoEnabled(false);
     target.clear();
-    Filler(target, source, font, dotsPerInch).run();
+    Filler(target, source, font, dotsPerInch, pictureBytes).run();
     target.setUndoRedoEnabled(undo);
     target.setModified(false);
 }

@@ -10,6 +10,8 @@
 #include <QPainter>
 #include <QTextCharFormat>
 
+#include <algorithm>
+#include <climits>
 #include <cstdlib>
 
 namespace text {
@@ -25,7 +27,7 @@ int mulDiv(int a, int b, int c)
 {
     const long long p = static_cast<long long>(a) * b;
     const long long q = (std::llabs(p) + c / 2) / c;
-    return static_cast<int>(p < 0 ? -q : q);
+    return static_cast<int>(std::clamp<long long>(p < 0 ? -q : q, INT_MIN, INT_MAX));
 }
 
 
@@ -89,7 +91,9 @@ void TextArea::SetFontName(const QString& name)
 
 void TextArea::SetFontSize(int points)
 {
-    fontHeight_ = mulDiv(points, dotsPerInch(), 72);
+    // A size beyond the largest font shown is held there, so reading it
+    // back gives that size and never a wrapped, negative one.
+    fontHeight_ = std::clamp(mulDiv(points, dotsPerInch(), 72), -kMaxPixelHeight, kMaxPixelHeight);
     applyFont();
 }
 

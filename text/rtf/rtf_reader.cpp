@@ -68,10 +68,6 @@ Document RtfReader::read()
 void RtfReader::handleToken(const RtfToken& token)
 {
     using Kind = RtfToken::Kind;
-    if (overflowDepth_ > 0) {
-        skipOverflowed(token);
-        return;
-    }
     // \* marks only the control word straight after it.
     if (token.kind != Kind::ControlWord)
         ignorableNext_ = false;
@@ -103,18 +99,6 @@ void RtfReader::handleToken(const RtfToken& token)
         handleSymbol(token.symbol);
 }
 
-// Groups past the depth bound are counted, not followed; only \bin data
-// must still be stepped over, since it may hold braces.
-void RtfReader::skipOverflowed(const RtfToken& token)
-{
-    if (token.kind == RtfToken::Kind::GroupStart)
-        ++overflowDepth_;
-    else if (token.kind == RtfToken::Kind::GroupEnd)
-        --overflowDepth_;
-    else if (token.kind == RtfToken::Kind::ControlWord && token.text == "bin")
-        tokens_.takeBinary(token.parameter);
-}
-
 void RtfReader::handleTextToken(const RtfToken& token)
 {
     std::string_view bytes = token.text;
@@ -130,14 +114,34 @@ void RtfReader::handleTextToken(const RtfToken& token)
 void RtfReader::openGroup()
 {
     if (stack_.size() >= kMaxGroupDepth) {
-        ++overflowDepth_;
+        if (overflowDepth_++ == 0)
+            overflowBase_ = state_;
+        if (overflowDestinations_.empty() || overflowDestinations_.back().destination != state_.destination)
+            overflowDestinations_.push_back({state_.destination, 0});
+        ++overflowDestinations_.back().groups;
         return;
     }
     stack_.push_back(state_);
 }
 
+// Groups past the depth bound are flattened into the deepest kept one: their
+// text stays, under the formatting of the last group. Only each one's
+// destination comes back at its end, so a skipped group hides just itself.
+void RtfReader::closeOverflowedGroup()
+{
+    state_.destination = overflowDestinations_.back().destination;
+    if (--overflowDestinations_.back().groups == 0)
+        overflowDestinations_.pop_back();
+    if (--overflowDepth_ == 0)
+        state_ = overflowBase_;
+}
+
 void RtfReader::closeGroup(size_t endOffset)
 {
+    if (overflowDepth_ > 0) {
+        closeOverflowedGroup();
+        return;
+    }
     if (state_.destination == RtfDestination::FontTable)
         finishFontEntry();
     if (pictureOpen_ && stack_.size() == pictureDepth_)
@@ -165,6 +169,12 @@ void RtfReader::handleWord(const RtfToken& token)
     }
     if (state_.destination == RtfDestination::Skip)
         return;
+    // Tables and pictures need their own group to end them; flattened
+    // groups have none, so there they are skipped.
+    if (overflowDepth_ > 0 && word && isDestination(word->action)) {
+        state_.destination = RtfDestination::Skip;
+        return;
+    }
     if (!word || (ignorable && !isDestination(word->action))) {
         // An unknown word after \* names a destination this reader does not
         // read: the whole group goes. Any other unknown word is ignored.

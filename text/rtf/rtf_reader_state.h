@@ -33,10 +33,10 @@ public:
 
 private:
     void handleToken(const RtfToken& token);
-    void skipOverflowed(const RtfToken& token);
     void handleTextToken(const RtfToken& token);
     void openGroup();
     void closeGroup(size_t endOffset);
+    void closeOverflowedGroup();
     void handleWord(const RtfToken& token);
     void dispatchWord(const RtfControlWord& word, const RtfToken& token);
     void handleSymbol(char symbol);
@@ -77,7 +77,15 @@ private:
     RtfTokenizer tokens_;
     std::vector<RtfGroupState> stack_;
     RtfGroupState state_;
-    size_t overflowDepth_ = 0;   // groups opened beyond kMaxGroupDepth, skipped
+    size_t overflowDepth_ = 0;   // groups opened beyond kMaxGroupDepth, flattened
+    RtfGroupState overflowBase_; // the state the flattened groups started from
+    // Each flattened group's destination to return to, in runs: a byte per
+    // group would still grow with the nesting, runs grow with its changes.
+    struct DestinationRun {
+        RtfDestination destination;
+        size_t groups;
+    };
+    std::vector<DestinationRun> overflowDestinations_;
     bool ignorableNext_ = false; // after \*
     int32_t skipLeft_ = 0;       // fallback characters still to skip after \uN
     bool finished_ = false;

@@ -3,6 +3,7 @@
 #include "text/document_file.h"
 
 #include "base/errors.h"
+#include "base/file.h"
 #include "test_support.h"
 
 #include <gtest/gtest.h>
@@ -11,6 +12,7 @@
 #include <filesystem>
 #include <fstream>
 #include <sys/resource.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace text {
@@ -84,6 +86,9 @@ TEST_F(DocumentFile, RelativePathsResolveAgainstTheWorkingDirectoryOfTheMoment)
 TEST_F(DocumentFile, LoadFailures)
 {
     fs::create_directory(path("folder"));
+    ::mkfifo(path("fifo").c_str(), 0600); // no writer: an ordinary open would wait for good
+    write(path("huge.rtf"), "");
+    fs::resize_file(path("huge.rtf"), base::fileSizeLimit() + 1); // sparse
     const struct {
         std::string path;
         std::string message;
@@ -91,12 +96,15 @@ TEST_F(DocumentFile, LoadFailures)
         {path("missing.rtf"), "Cannot open file \"" + path("missing.rtf") + "\". No such file or directory"},
         {path("folder"), "Cannot open file \"" + path("folder") + "\". Is a directory"},
         {path("none/x.rtf"), "Cannot open file \"" + path("none/x.rtf") + "\". No such file or directory"},
+        {path("fifo"), "Cannot open file \"" + path("fifo") + "\". Invalid argument"},
+        {"/dev/zero", "Cannot open file \"/dev/zero\". Invalid argument"},
+        {path("huge.rtf"), "Failed to Load Stream"},
     };
     for (const auto& c : cases) {
         try {
             loadDocumentFile(c.path);
             ADD_FAILURE() << c.path;
-        } catch (const EFOpenError& e) {
+        } catch (const base::Exception& e) {
             EXPECT_EQ(std::string(e.what()), c.message);
         }
     }

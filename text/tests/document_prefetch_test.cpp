@@ -14,6 +14,7 @@
 #include <fstream>
 #include <functional>
 #include <thread>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace text {
@@ -118,12 +119,16 @@ TEST_F(DocumentPrefetch, FailedReadAheadLeavesTheLoadItsOpenError)
     }
 }
 
-// A folder is not read ahead; the load reports it as it always has.
-TEST_F(DocumentPrefetch, FolderIsLeftToTheLoad)
+// Only regular files are read ahead, and nothing else makes it wait: the
+// load reports them as it always has.
+TEST_F(DocumentPrefetch, NonRegularFilesAreLeftToTheLoad)
 {
     fs::create_directories(folder_ / "sub");
-    prefetchDocumentFile("sub");
-    EXPECT_THROW(loadDocumentFile("sub"), EFOpenError);
+    ::mkfifo((folder_ / "fifo").c_str(), 0600);
+    for (const char* name : {"sub", "fifo"}) {
+        prefetchDocumentFile(name);
+        EXPECT_THROW(loadDocumentFile(name), EFOpenError) << name;
+    }
 }
 
 } // namespace

@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <cstdlib>
+#include <string>
 #include <string_view>
 
 namespace {
@@ -35,10 +36,14 @@ void checkInvariants(const text::Document& d)
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
     // Most inputs would fail the header test; let a leading 0x00 byte
-    // stand for "{\rtf1 " so the fuzzer spends its time inside the reader.
+    // stand for "{\rtf1 " so the fuzzer spends its time inside the reader,
+    // and a leading 0x01 for that header with the groups open to the depth
+    // bound, so that the rest is read where groups are flattened.
     std::string bytes(reinterpret_cast<const char*>(data), size);
     if (!bytes.empty() && bytes[0] == '\0')
         bytes.replace(0, 1, "{\\rtf1 ");
+    else if (!bytes.empty() && bytes[0] == '\1')
+        bytes.replace(0, 1, "{\\rtf1 " + std::string(text::kMaxGroupDepth, '{'));
     const auto document = text::readRtf(bytes);
     if (!document)
         return 0;

@@ -98,18 +98,19 @@ const TextCase kTextCases[] = {
 INSTANTIATE_TEST_SUITE_P(Cases, RtfText, ::testing::ValuesIn(kTextCases),
                          [](const ::testing::TestParamInfo<TextCase>& c) { return std::string(c.param.name); });
 
-TEST(RtfReader, DeepNestingIsBoundedAndTheRestStillRead)
+TEST(RtfReader, DeepNestingIsFlattenedAndKeepsItsText)
 {
+    constexpr int kDepth = 100000;
     std::string rtf = "{\\rtf1 a";
-    for (int i = 0; i < 100000; ++i)
+    for (int i = 0; i < kDepth; ++i)
         rtf += "{x";
-    for (int i = 0; i < 100000; ++i)
+    // Destinations that deep have no group of their own to end them: they
+    // are skipped, and the text after them is kept.
+    rtf += "{\\*\\unknown hidden{inner}hidden}{\\pict\\pngblip 0102}{\\fonttbl{\\f0 Arial;}}y";
+    for (int i = 0; i < kDepth; ++i)
         rtf += "}";
     rtf += "b}";
-    const std::string text = joinedText(read(rtf));
-    EXPECT_EQ(text.front(), 'a');
-    EXPECT_EQ(text.back(), 'b');
-    EXPECT_LT(text.size(), kMaxGroupDepth + 2); // groups past the bound are skipped
+    EXPECT_EQ(joinedText(read(rtf)), "a" + std::string(kDepth, 'x') + "yb");
 }
 
 TEST(RtfReader, CharacterFormatting)

@@ -11,6 +11,7 @@
 
 #include <cstdio>
 #include <iostream>
+#include <new>
 #include <string_view>
 
 namespace {
@@ -61,6 +62,9 @@ int main(int argc, char** argv)
         return run(argc, argv);
     } catch (const base::Exception& e) {
         std::fprintf(stderr, "%s\n", e.what());
+        return 1;
+    } catch (const std::bad_alloc&) {
+        std::fputs("Out of memory\n", stderr);
         return 1;
     }
 }

@@ -1,6 +1,7 @@
 // Fuzz target for both metafile forms: the header and record reader, then
 // the player drawing every record into a small picture. The last input
-// byte picks the target's shape, so mapping and clipping vary too.
+// byte picks the target's shape, so mapping and clipping vary too, and
+// whether the records are played many times over.
 #include "base/exception.h"
 #include "media/picture/metafile_reader.h"
 #include "media/picture_qt/metafile_player.h"
@@ -37,8 +38,16 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
     ensureApplication();
     const int shape = size > 0 ? data[size - 1] % 3 : 0;
+    // Shapes past the first three also play a short record list over and
+    // over, past the size of the object table.
+    const bool repeated = size > 0 && data[size - 1] % 6 >= 3;
     try {
-        const picture::Metafile metafile = picture::readMetafile(std::string(reinterpret_cast<const char*>(data), size));
+        picture::Metafile metafile = picture::readMetafile(std::string(reinterpret_cast<const char*>(data), size));
+        if (repeated && !metafile.records.empty() && metafile.records.size() < 16) {
+            const auto once = metafile.records;
+            while (metafile.records.size() < 70000)
+                metafile.records.insert(metafile.records.end(), once.begin(), once.end());
+        }
         QImage target(shape == 1 ? 17 : 64, shape == 2 ? 5 : 48, QImage::Format_ARGB32_Premultiplied);
         target.fill(Qt::white);
         QPainter painter(&target);

@@ -54,6 +54,28 @@ std::string emfStretchDib()
     return r;
 }
 
+// Blue brush in slot 0, no pen in slot 1, green brush in slot 2; slots 2
+// and 0 are freed in that order, so a red brush made next belongs in the
+// lowest, 0, whichever was freed last.
+std::string wmfRedBrushInTheLowestFreeSlot()
+{
+    std::string r = wmfRecord(0x02FC, {0, 0, 0xFF, 0}) + wmfRecord(0x02FA, {5, 0, 0, 0, 0})
+                    + wmfRecord(0x02FC, {0, int16_t(0xFF00), 0, 0});
+    r += wmfRecord(0x01F0, {0}) + wmfRecord(0x01F0, {2});
+    return r + wmfRecord(0x02FC, {0, 0xFF, 0, 0}) + wmfRecord(0x012D, {0}) + wmfRecord(0x012D, {1});
+}
+
+// The table full at 65,536 objects: one more finds no slot, and one made
+// after slot 5 is freed takes it.
+std::string wmfFullObjectTable()
+{
+    std::string r = wmfRecord(0x02FA, {5, 0, 0, 0, 0});
+    for (int i = 0; i < 65536; ++i)
+        r += wmfRecord(0x02FC, {0, 0, 0xFF, 0});
+    return r + wmfRecord(0x01F0, {5}) + wmfRecord(0x02FC, {0, 0xFF, 0, 0}) + wmfRecord(0x012D, {0})
+           + wmfRecord(0x012D, {5});
+}
+
 struct Probe {
     int x, y;
     QRgb colour;
@@ -76,6 +98,13 @@ TEST(MetafilePlayer, DrawsRecordsWhereTheHeaderMapsThem)
          placeableWmf({.right = 100, .bottom = 50, .inch = 96}) + wmfRecord(0x020B, {100, 100}) + wmfRecord(0x020C, {50, 100})
              + wmfRedBrushNoPen() + wmfRecord(0x041B, {150, 150, 100, 100}),
          {{10, 10, red}, {30, 10, white}}},
+        {"a new object takes the lowest free slot",
+         placeableWmf({.right = 100, .bottom = 50, .inch = 96}) + wmfRedBrushInTheLowestFreeSlot()
+             + wmfRecord(0x041B, {50, 100, 0, 50}),
+         {{30, 10, red}}},
+        {"a full object table", placeableWmf({.right = 100, .bottom = 50, .inch = 96}) + wmfFullObjectTable()
+             + wmfRecord(0x041B, {50, 100, 0, 50}),
+         {{30, 10, red}}},
         {"enhanced frame onto the target", emfHeader({}) + emfRedBrushNoPen() + emfRecord32(43, {0, 0, 51, 51}),
          {{10, 10, red}, {30, 10, white}}},
         {"anisotropic window and viewport",

@@ -6,10 +6,13 @@
 #include "text/rtf/rtf_writer.h"
 #include "tests/support/qt_test.h"
 
+#include <QBuffer>
+#include <QImage>
 #include <QTest>
 #include <QTextBlock>
 #include <QTextCursor>
 #include <QTextTable>
+#include <QUrl>
 
 namespace {
 
@@ -234,6 +237,37 @@ private Q_SLOTS:
         QCOMPARE(back.pictures.size(), size_t(1));
         QCOMPARE(back.pictures[0].source, pict.source);
         QCOMPARE(describe(back), describe(doc));
+    }
+
+    // Three 200 x 200 pictures of 160,000 pixel bytes each against a budget
+    // of 400,000: the third shows as the placeholder and still saves whole.
+    void picturesShareOnePixelBudget()
+    {
+        QImage image(200, 200, QImage::Format_RGB32);
+        image.fill(Qt::red);
+        QByteArray png;
+        QBuffer buffer(&png);
+        buffer.open(QIODevice::WriteOnly);
+        QVERIFY(image.save(&buffer, "PNG"));
+        Document doc;
+        doc.paragraphs[0].text = u"\uFFFC\uFFFC\uFFFC";
+        for (int32_t i = 0; i < 3; ++i) {
+            text::Picture pict;
+            pict.kind = text::Picture::Kind::Png;
+            pict.data = png.toStdString();
+            pict.source = "{\\pict\\pngblip " + png.toHex().toStdString() + "}";
+            doc.pictures.push_back(pict);
+            doc.paragraphs[0].runs.push_back(Run{1, CharFormat{}, i});
+        }
+        QTextDocument qt;
+        const text::DefaultFont font{QStringLiteral("Calibri"), 14, 0, true, 204};
+        text::fillQtDocument(qt, doc, font, 96, 400000);
+        QList<QSize> shown;
+        for (int i = 0; i < 3; ++i)
+            shown << qt.resource(QTextDocument::ImageResource, QUrl(QStringLiteral("quelmar-picture:%1").arg(i))).value<QImage>().size();
+        QCOMPARE(shown, (QList<QSize>{{200, 200}, {200, 200}, {1, 1}}));
+        const Document back = text::readQtDocument(qt, doc.pictures, font, 96);
+        QCOMPARE(back.pictures, doc.pictures);
     }
 };
 

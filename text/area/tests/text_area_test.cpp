@@ -10,6 +10,7 @@
 #include <QTest>
 
 #include <fstream>
+#include <utility>
 
 class TextAreaTest : public QObject {
     Q_OBJECT
@@ -35,6 +36,19 @@ private Q_SLOTS:
         area.SetFontSize(points);
         QCOMPARE(area.editor()->font().pixelSize(), pixels);
         QCOMPARE(area.GetFontSize(), points);
+    }
+
+    // A stored size far past any font is held at the largest one shown and
+    // reads back as that, never wrapped into a negative size.
+    void hugeFontSizesAreHeldAtTheLargestFont()
+    {
+        platform::FakeScreen screen(1920, 1080);
+        for (const auto& [points, readBack] : {std::pair{2147483647, 3072}, std::pair{-2147483647 - 1, -3072}}) {
+            text::TextArea area;
+            area.SetFontSize(points);
+            QCOMPARE(area.editor()->font().pixelSize(), 4096);
+            QCOMPARE(area.GetFontSize(), readBack);
+        }
     }
 
     void fontNameRules()

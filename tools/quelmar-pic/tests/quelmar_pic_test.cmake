@@ -2,7 +2,7 @@
 # error and the PAM file's exact header. Run by ctest through `cmake -P`
 # with TOOL (the program), SEEDS (the picture seed folder) and WORK (scratch).
 function(expect_run expected_rc expected_out expected_err)
-  execute_process(COMMAND ${ARGN} RESULT_VARIABLE rc OUTPUT_VARIABLE out ERROR_VARIABLE err)
+  execute_process(COMMAND ${ARGN} RESULT_VARIABLE rc OUTPUT_VARIABLE out ERROR_VARIABLE err TIMEOUT 30)
   string(STRIP "${out}" out)
   string(STRIP "${err}" err)
   if(NOT rc STREQUAL expected_rc OR NOT out STREQUAL expected_out OR NOT err MATCHES "${expected_err}")
@@ -24,6 +24,9 @@ expect_run(0 "0x0" "^$" ${TOOL} info ${WORK}/empty.jpg)
 expect_run(1 "" "^JPEG error #53$" ${TOOL} info ${WORK}/bad.jpg)
 expect_run(1 "" "^Unknown picture file extension \\(\\.Gif\\)$" ${TOOL} info ${WORK}/anim.Gif)
 expect_run(1 "" "^Cannot open file \"${WORK}/missing.png\"\\. No such file or directory$" ${TOOL} info ${WORK}/missing.png)
+file(REMOVE ${WORK}/fifo.png)
+execute_process(COMMAND mkfifo ${WORK}/fifo.png)
+expect_run(1 "" "^Cannot open file \"${WORK}/fifo.png\"\\. Invalid argument$" ${TOOL} info ${WORK}/fifo.png)
 expect_run(2 "" "usage" ${TOOL} info)
 
 expect_run(0 "" "^$" ${TOOL} pam ${SEEDS}/fuzz_jpeg_seeds/gray.jpg ${WORK}/gray.pam)
