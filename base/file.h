@@ -82,6 +82,9 @@ inline std::string readFile(const std::string& path)
 class AtomicFile {
 public:
     explicit AtomicFile(std::string target) : target_(std::move(target)) {}
+    // The new file gets exactly `mode`, whatever the old file's bits and the
+    // umask (which is process-wide, so a worker thread must not read it).
+    AtomicFile(std::string target, mode_t mode) : target_(std::move(target)), fixedMode_(true), mode_(mode) {}
     AtomicFile(const AtomicFile&) = delete;
     AtomicFile& operator=(const AtomicFile&) = delete;
     ~AtomicFile() { discard(); }
@@ -97,14 +100,16 @@ public:
             if (!ec)
                 resolved_ = canonical;
         }
-        mode_ = 0666 & ~currentUmask();
+        if (!fixedMode_)
+            mode_ = 0666 & ~currentUmask();
         struct stat st {};
         if (::stat(resolved_.c_str(), &st) == 0) {
             if (S_ISDIR(st.st_mode))
                 return EISDIR;
             if (::access(resolved_.c_str(), W_OK) != 0)
                 return errno;
-            mode_ = st.st_mode & 07777;
+            if (!fixedMode_)
+                mode_ = st.st_mode & 07777;
         }
         auto folder = resolved_.parent_path();
         if (folder.empty())
@@ -173,6 +178,7 @@ private:
     std::filesystem::path resolved_;
     std::string temp_;
     int fd_ = -1;
+    bool fixedMode_ = false;
     mode_t mode_ = 0644;
 };
 

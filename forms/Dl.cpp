@@ -1,6 +1,7 @@
 #include "forms/Dl.h"
 
 #include "forms/Unit2.h"
+#include "forms/recovery_journal.h"
 #include "forms/Unit3.h"
 #include "media/picture_qt/image.h"
 #include "platform/file_dialogs.h"
@@ -187,6 +188,7 @@ void TForm1::New1Click()
 {
     if (Memo1->IsTextModified() && askUnsaved(QStringLiteral("discard it")) != platform::Answer::Yes)
         return;
+    journal::KeepDiscardedText();
     Memo1->ClearDocument();
 }
 
@@ -196,6 +198,7 @@ void TForm1::Openfile1Click()
         return;
     if (!OpenDialog1.Execute(this))
         return;
+    journal::KeepDiscardedText();
     CurrentFilePath = OpenDialog1.fileName;
     Memo1->LoadDocument(CurrentFilePath.toStdString());
     SetCaption(kShortCaption + NamePart(CurrentFilePath));
@@ -238,6 +241,8 @@ void TForm1::FormClose(TCloseAction& action)
     if (!Memo1->IsTextModified())
         return;
     action = askUnsaved(QStringLiteral("exit")) == platform::Answer::Yes ? TCloseAction::caFree : TCloseAction::caNone;
+    if (action == TCloseAction::caFree)
+        journal::KeepDiscardedText();
 }
 
 void TForm1::closeEvent(QCloseEvent* e)
