@@ -10,6 +10,7 @@
 #include <QFileInfo>
 #include <QLocale>
 #include <QLockFile>
+#include <QScopedValueRollback>
 #include <QTextDocument>
 
 #include <charconv>
@@ -186,7 +187,12 @@ void RecoveryJournal::OfferRecovery()
                                       QLocale::system().toString(header.written.toLocalTime(), QLocale::ShortFormat));
     if (platform::messageBoxes().question(nullptr, QStringLiteral("Quelmar"), question) != platform::Answer::Yes)
         return;
-    form_.Memo1->LoadDocument(toStd(path));
+    // A load passes through the unmodified state, which must not remove
+    // the very journal being loaded.
+    {
+        const QScopedValueRollback restoring(restoring_, true);
+        form_.Memo1->LoadDocument(toStd(path));
+    }
     setAside.kept = true;
     CurrentFilePath = header.documentPath;
     form_.SetCaption(QStringLiteral("Quelmar \u2014 ") + NamePart(CurrentFilePath));
@@ -258,7 +264,7 @@ void RecoveryJournal::edited()
 
 void RecoveryJournal::modificationChanged(bool modified)
 {
-    if (modified)
+    if (modified || restoring_)
         return;
     policy_.unmodified();
     timer_.stop();

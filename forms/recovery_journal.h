@@ -112,6 +112,7 @@ private:
     QTimer timer_;
     std::unique_ptr<QLockFile> lock_;
     bool keepAtExit_ = false;
+    bool restoring_ = false;
     std::atomic<int> lastWriteError_ = 0;
     JournalWorker worker_; // last: its jobs finish before the rest goes
 };

@@ -161,6 +161,7 @@ def flow_kill_during_novel_write_leaves_a_readable_journal(s, bin_dir):
         s.program.send_signal(signal.SIGKILL)
         s.program.wait()
         s.program = None
+        assert os.path.exists(journal(s)), (delay, os.listdir(s.exe_dir))
         text = document_text(bin_dir, journal(s))
         assert text.rstrip().endswith(('A', 'AB', 'ABB', 'ABBB', 'ABBBB', 'ABBBBB', 'ABBBBBB')), text[-40:]
         leftovers = [n for n in os.listdir(s.exe_dir) if n.startswith('.Recovery')]
