@@ -214,10 +214,14 @@ void RecoveryJournal::KeepDiscarded()
     if (!lock_ || !form_.Memo1->IsTextModified())
         return;
     keepAtExit_ = false;
-    // The text as it is thrown away, not the last pause's journal.
+    policy_.unmodified();
+    timer_.stop();
+    // The text as it is thrown away, not the last pause's journal, which
+    // goes: discarded text is never offered back.
     auto rtf = std::make_shared<text::RtfFile>(form_.Memo1->DocumentRtf());
-    worker_.post([this, rtf, target = toStd(DiscardedPath()), mark = mark()] {
-        lastWriteError_ = writeJournalFile(target, rtf->bytes(), mark);
+    worker_.post([this, rtf, discarded = toStd(DiscardedPath()), target = toStd(JournalPath()), mark = mark()] {
+        lastWriteError_ = writeJournalFile(discarded, rtf->bytes(), mark);
+        std::remove(target.c_str());
     });
 }
 
@@ -284,7 +288,7 @@ void RecoveryJournal::schedule()
 void RecoveryJournal::Tick()
 {
     if (!form_.Memo1->IsTextModified()) {
-        policy_.unmodified();
+        modificationChanged(false);
         return;
     }
     if (policy_.isDue(now_()))
