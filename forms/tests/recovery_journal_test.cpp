@@ -133,6 +133,25 @@ private Q_SLOTS:
         QVERIFY(!policy.due());
     }
 
+    void aJournalThatCannotBeWrittenIsRetriedQuietlyAtTheNextPause()
+    {
+        // A folder in the journal's place fails every write, as a full disk
+        // would.
+        QVERIFY(QDir(folder_->path()).mkdir(QStringLiteral("Recovery.rtf")));
+        platform::ScopedMessageBoxes boxes;
+        type("x");
+        advanceAndTick(1500);
+        QCOMPARE(journal_->lastWriteError(), EISDIR);
+        QVERIFY(boxes.fake.shown.empty());
+        QVERIFY(QDir(folder_->path()).rmdir(QStringLiteral("Recovery.rtf")));
+        advanceAndTick(20000); // no edit: no retry
+        QVERIFY(!QFile::exists(journal_->JournalPath()));
+        type("y");
+        advanceAndTick(1500);
+        QCOMPARE(journal_->lastWriteError(), 0);
+        QVERIFY(readAll(journal_->JournalPath()).contains("xy"));
+    }
+
     void nothingIsWrittenWhileUnmodified()
     {
         writeFile(folder_->file("Untitled.txt"), "{\\rtf1 loaded}");
