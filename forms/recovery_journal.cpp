@@ -22,10 +22,6 @@ RecoveryJournal* Journal = nullptr;
 
 namespace {
 
-// Control words of our own, behind \* so that every reader skips the group.
-constexpr std::string_view kMarkStart = "{\\*\\quelmarjournal\\quelmarwritten";
-constexpr char kHex[] = "0123456789abcdef";
-
 std::string toStd(const QString& path) { return path.toStdString(); }
 
 // "Recovery-20260312-094501.rtf", with a counter when that name is taken: a
@@ -40,41 +36,6 @@ QString freeSetAsideName(const QString& folder, const QDateTime& written)
 }
 
 } // namespace
-
-std::string journalMark(const QString& documentPath, const QDateTime& written)
-{
-    // The path as hexadecimal UTF-8: no RTF escaping to get right, any byte
-    // a file name may hold survives.
-    const QByteArray utf8 = documentPath.toUtf8();
-    std::string mark(kMarkStart);
-    mark += std::to_string(written.toSecsSinceEpoch());
-    mark += ' ';
-    for (const char c : utf8) {
-        const auto byte = static_cast<unsigned char>(c);
-        mark += kHex[byte >> 4];
-        mark += kHex[byte & 15];
-    }
-    mark += '}';
-    return mark;
-}
-
-std::optional<JournalHeader> readJournalMark(std::string_view bytes)
-{
-    const size_t at = bytes.rfind(kMarkStart);
-    if (at == std::string_view::npos)
-        return std::nullopt;
-    std::string_view rest = bytes.substr(at + kMarkStart.size());
-    int64_t seconds = 0;
-    const auto [end, error] = std::from_chars(rest.data(), rest.data() + rest.size(), seconds);
-    if (error != std::errc() || end == rest.data() + rest.size() || *end != ' ')
-        return std::nullopt;
-    rest.remove_prefix(static_cast<size_t>(end - rest.data()) + 1);
-    const size_t close = rest.find('}');
-    if (close == std::string_view::npos || close % 2 != 0)
-        return std::nullopt;
-    const QByteArray path = QByteArray::fromHex(QByteArray(rest.data(), static_cast<qsizetype>(close)));
-    return JournalHeader{QString::fromUtf8(path), QDateTime::fromSecsSinceEpoch(seconds)};
-}
 
 int writeJournalFile(const std::string& target, std::string_view rtf, std::string_view mark)
 {
@@ -181,7 +142,7 @@ void RecoveryJournal::OfferRecovery()
         }
     } setAside{this, &header};
     if (auto mark = readJournalMark(base::readFile(toStd(path))))
-        header = *mark;
+        header = {QString::fromStdString(mark->documentPath), QDateTime::fromSecsSinceEpoch(mark->written)};
     const QString question = QStringLiteral("Quelmar was not closed normally. Restore the unsaved text of %1 from %2?")
                                  .arg(NamePart(header.documentPath),
                                       QLocale::system().toString(header.written.toLocalTime(), QLocale::ShortFormat));
@@ -313,7 +274,7 @@ void RecoveryJournal::startWrite()
 
 std::string RecoveryJournal::mark() const
 {
-    return journalMark(QString::fromStdString(base::expandPath(toStd(CurrentFilePath))), QDateTime::currentDateTime());
+    return journalMark(base::expandPath(toStd(CurrentFilePath)), QDateTime::currentSecsSinceEpoch());
 }
 
 } // namespace journal

@@ -5,6 +5,7 @@
 // (the text document is not thread-safe); the file is written on a worker.
 #pragma once
 
+#include "forms/journal_mark.h"
 #include "forms/journal_policy.h"
 #include "text/rtf/rtf_output.h"
 
@@ -37,10 +38,6 @@ struct JournalHeader {
     QDateTime written;
 };
 
-// The journal's bytes are the document's RTF with one ignorable group of our
-// own before the last brace, so any RTF reader loads the text and skips it.
-std::string journalMark(const QString& documentPath, const QDateTime& written);
-std::optional<JournalHeader> readJournalMark(std::string_view bytes);
 // Replaces `target` atomically with mode 0600; 0 or the error code.
 int writeJournalFile(const std::string& target, std::string_view rtf, std::string_view mark);
 

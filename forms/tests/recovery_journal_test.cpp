@@ -235,7 +235,7 @@ private Q_SLOTS:
         QFETCH(bool, restored);
         const QByteArray rtf = "{\\rtf1\\ansi{\\fonttbl{\\f0 Arial;}}\\f0 Lost {\\b words}\\par}";
         QCOMPARE(journal::writeJournalFile(journal_->JournalPath().toStdString(), rtf.toStdString(),
-                                           journal::journalMark(QStringLiteral("C:\\texts\\chapter.rtf"), kWritten)),
+                                           journal::journalMark("C:\\texts\\chapter.rtf", kWritten.toSecsSinceEpoch())),
                  0);
         const QByteArray journalBytes = readAll(journal_->JournalPath());
         // An earlier set-aside journal of the same second is never replaced.
