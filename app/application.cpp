@@ -117,7 +117,8 @@ void TApplication::CreateWindows()
 
 void TApplication::StartJournal()
 {
-    auto journal = std::make_unique<journal::RecoveryJournal>(*Form1, QString::fromStdString(platform::executableDir()));
+    const QString folder = QString::fromStdString(platform::executableDir());
+    auto journal = std::make_unique<journal::RecoveryJournal>(*Form1, folder);
     if (!journal->TakeOwnership())
         return;
     journal::Journal = journal.release();

@@ -46,7 +46,8 @@ struct Writing {
         area.FocusText();
         area.editor()->moveCursor(QTextCursor::End);
         if (withJournal) {
-            journal = std::make_unique<journal::RecoveryJournal>(*form, folder.path() + QLatin1Char('/'), std::move(now));
+            const QString path = folder.path() + QLatin1Char('/');
+            journal = std::make_unique<journal::RecoveryJournal>(*form, path, std::move(now));
             journal->TakeOwnership();
         }
         QCoreApplication::processEvents();

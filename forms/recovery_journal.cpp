@@ -28,7 +28,8 @@ std::string toStd(const QString& path) { return path.toStdString(); }
 // set-aside journal is never replaced.
 QString freeSetAsideName(const QString& folder, const QDateTime& written)
 {
-    const QString stem = folder + QStringLiteral("Recovery-") + written.toLocalTime().toString(QStringLiteral("yyyyMMdd-HHmmss"));
+    const QString stamp = written.toLocalTime().toString(QStringLiteral("yyyyMMdd-HHmmss"));
+    const QString stem = folder + QStringLiteral("Recovery-") + stamp;
     QString name = stem + QStringLiteral(".rtf");
     for (int n = 2; QFileInfo::exists(name); ++n)
         name = stem + QStringLiteral("-%1.rtf").arg(n);
@@ -182,7 +183,11 @@ void RecoveryJournal::KeepDiscarded()
     auto rtf = std::make_shared<text::RtfFile>(form_.Memo1->DocumentRtf());
     worker_.post([this, rtf, discarded = toStd(DiscardedPath()), target = toStd(JournalPath()), mark = mark()] {
         lastWriteError_ = writeJournalFile(discarded, rtf->bytes(), mark);
-        std::remove(target.c_str());
+        // Without room for the copy, the last journal takes its place.
+        if (lastWriteError_ != 0)
+            std::rename(target.c_str(), discarded.c_str());
+        else
+            std::remove(target.c_str());
     });
 }
 
