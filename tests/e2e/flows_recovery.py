@@ -168,3 +168,22 @@ def flow_kill_during_novel_write_leaves_a_readable_journal(s, bin_dir):
         for name in leftovers:  # a killed write's temporary is no journal
             os.remove(os.path.join(s.exe_dir, name))
     assert first
+
+
+def flow_exit_answered_yes_keeps_the_discarded_text(s, bin_dir):
+    start_and_type(s, 'thrown away on purpose')
+    s.key('ctrl+q')
+    box = s.find_window('^Confirm$', timeout=10)
+    assert box
+    s.focus(box)
+    s.key('alt+y')
+    assert s.ended()
+    discarded = os.path.join(s.exe_dir, 'Discarded.rtf')
+    assert document_text(bin_dir, discarded).strip() == 'thrown away on purpose'
+    assert stat.S_IMODE(os.stat(discarded).st_mode) == 0o600
+    assert not os.path.exists(journal(s))
+    # Never offered back: the next start goes straight to the writing window.
+    s.start()
+    assert s.find_window('^Quelmar$'), 'the writing window did not appear'
+    assert find_box(s, timeout=2) is None, 'discarded text was offered back'
+    s.key('ctrl+q')
