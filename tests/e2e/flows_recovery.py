@@ -117,18 +117,24 @@ def flow_kill_then_no_sets_journal_aside(s, bin_dir):
     assert s.ended()
 
 
-def flow_sigterm_keeps_unsaved_text(s, bin_dir):
-    start_and_type(s, 'typed just before the end')
-    # No pause: the signal itself must write the journal.
-    s.program.send_signal(signal.SIGTERM)
-    assert s.ended(), 'SIGTERM did not end the program'
-    assert document_text(bin_dir, journal(s)).strip() == 'typed just before the end'
-    s.start()
-    answer_offer(s, 'Return')
-    win = s.find_window('^Quelmar$')
-    s.focus(win)
-    s.key('ctrl+q')
-    assert s.find_window('^Confirm$', timeout=10), 'restored text is not marked modified'
+def flow_sigterm_and_sighup_keep_unsaved_text(s, bin_dir):
+    for number, sig in enumerate((signal.SIGTERM, signal.SIGHUP)):
+        words = 'typed just before the end %d' % number
+        start_and_type(s, words)
+        # No pause: the signal itself must write the journal.
+        s.program.send_signal(sig)
+        assert s.ended(), '%s did not end the program' % sig.name
+        assert document_text(bin_dir, journal(s)).strip() == words
+        s.start()
+        answer_offer(s, 'Return')
+        win = s.find_window('^Quelmar$')
+        s.focus(win)
+        s.key('ctrl+q')
+        box = s.find_window('^Confirm$', timeout=10)
+        assert box, 'restored text is not marked modified'
+        s.focus(box)
+        s.key('alt+y')
+        assert s.ended()
 
 
 def novel_rtf():
