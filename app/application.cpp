@@ -4,7 +4,9 @@
 #include "forms/Unit2.h"
 #include "forms/Unit3.h"
 #include "forms/resources.h"
+#include "forms/recovery_journal.h"
 #include "forms/step_runner.h"
+#include "platform/executable_dir.h"
 #include "platform/message_boxes.h"
 #include "platform/screen.h"
 
@@ -13,11 +15,16 @@
 #include <QLibraryInfo>
 #include <QPointer>
 #include <QSessionManager>
+#include <QSocketNotifier>
 #include <QTimer>
 
 #include <cstdio>
 #include <exception>
+#include <csignal>
+#include <memory>
 #include <new>
+#include <sys/socket.h>
+#include <unistd.h>
 
 namespace {
 
@@ -62,6 +69,15 @@ QString ExceptionText(const std::exception& e)
     if (dynamic_cast<const std::bad_alloc*>(&e))
         return QStringLiteral("Out of memory");
     return QString::fromUtf8(e.what());
+}
+
+// A signal handler may only write to a file descriptor; the loop reads it.
+int endSignalPipe[2] = {-1, -1};
+
+void onEndSignal(int)
+{
+    const char byte = 1;
+    [[maybe_unused]] const ssize_t written = ::write(endSignalPipe[1], &byte, 1);
 }
 
 } // namespace
@@ -125,9 +141,13 @@ TApplication::TApplication(int& argc, char** argv) : QApplication(argc, argv)
         icon.addFile(QStringLiteral(":/icons/icon-%1.png").arg(size), QSize(size, size));
     setWindowIcon(icon);
     setQuitOnLastWindowClosed(false);
-    // Log-off and shutdown go ahead without a question: nothing is asked,
-    // nothing is saved, the session simply ends the loop.
-    connect(this, &QGuiApplication::commitDataRequest, this, [](QSessionManager&) {});
+    // Log-off and shutdown go ahead without a question: nothing is asked and
+    // no document is saved; only the recovery journal takes the unsaved text.
+    // The session ends the loop itself when the log-off goes ahead.
+    connect(this, &QGuiApplication::commitDataRequest, this, [](QSessionManager&) {
+        if (journal::Journal)
+            journal::Journal->WriteNow();
+    });
     connect(this, &QGuiApplication::saveStateRequest, this, [](QSessionManager& m) {
         m.setRestartHint(QSessionManager::RestartNever);
     });
@@ -190,6 +210,46 @@ void TApplication::CreateWindows()
     RunHandler([] { Form2->FormCreate(); });
     Form3 = new TForm3;
     RunHandler([] { Form3->FormCreate(); });
+    StartJournal();
+}
+
+void TApplication::StartJournal()
+{
+    const QString folder = QString::fromStdString(platform::executableDir());
+    auto journal = std::make_unique<journal::RecoveryJournal>(*Form1, folder);
+    if (!journal->TakeOwnership())
+        return;
+    journal::Journal = journal.release();
+    RunHandler([] { journal::Journal->OfferRecovery(); });
+    catchEndSignals();
+}
+
+void TApplication::catchEndSignals()
+{
+    if (::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, endSignalPipe) != 0)
+        return;
+    auto* notifier = new QSocketNotifier(endSignalPipe[0], QSocketNotifier::Read, this);
+    connect(notifier, &QSocketNotifier::activated, this, [this] {
+        char byte = 0;
+        [[maybe_unused]] const ssize_t got = ::read(endSignalPipe[0], &byte, 1);
+        EndFromOutside();
+    });
+    struct sigaction action {};
+    action.sa_handler = onEndSignal;
+    sigemptyset(&action.sa_mask);
+    action.sa_flags = SA_RESTART;
+    sigaction(SIGTERM, &action, nullptr);
+    sigaction(SIGHUP, &action, nullptr);
+}
+
+void TApplication::EndFromOutside()
+{
+    if (journal::Journal)
+        journal::Journal->WriteNow();
+    // exit(), not quit(): quit() would first close the windows, and the
+    // writing window's close asks about unsaved text. Every loop ends, an
+    // open box's included.
+    exit(0);
 }
 
 void TApplication::ShowMainWindow()
@@ -222,6 +282,10 @@ void TApplication::DestroyWindows()
     Form3 = nullptr;
     delete Form2;
     Form2 = nullptr;
+    if (journal::Journal) {
+        journal::Journal->Finish();
+        delete journal::Journal;
+    }
     delete Form1;
     Form1 = nullptr;
     CurrentFilePath.clear();

@@ -38,7 +38,16 @@ public:
 
     bool notify(QObject* receiver, QEvent* event) override;
 
+    // The recovery journal of this run, when no other running program owns
+    // it, and its start-up offer.
+    void StartJournal();
+    // SIGTERM and SIGHUP: the unsaved text is journalled at once, nothing
+    // is asked, and the loop ends.
+    void EndFromOutside();
+
 private:
+    void catchEndSignals();
+
     bool startingUp_ = true;
     QString commandLineFile_;
     QSet<QString> shownAtStartUp_;

@@ -237,6 +237,9 @@ inline void removeLeftoverTemporaries(const std::filesystem::path& folder, const
 class AtomicFile {
 public:
     explicit AtomicFile(std::string target) : target_(std::move(target)) {}
+    // The new file gets exactly `mode`, whatever the old file's bits and the
+    // umask (which is process-wide, so a worker thread must not read it).
+    AtomicFile(std::string target, mode_t mode) : target_(std::move(target)), fixedMode_(true), mode_(mode) {}
     AtomicFile(const AtomicFile&) = delete;
     AtomicFile& operator=(const AtomicFile&) = delete;
     ~AtomicFile() { discard(); }
@@ -248,7 +251,8 @@ public:
         resolved_ = std::filesystem::path(target_);
         if (const int error = detail::followLinks(resolved_))
             return error;
-        mode_ = 0666 & ~currentUmask();
+        if (!fixedMode_)
+            mode_ = 0666 & ~currentUmask();
         struct stat st {};
         if (::stat(resolved_.c_str(), &st) == 0) {
             if (S_ISDIR(st.st_mode))
@@ -258,7 +262,8 @@ public:
                 return EINVAL;
             if (::access(resolved_.c_str(), W_OK) != 0)
                 return errno;
-            mode_ = st.st_mode & 07777;
+            if (!fixedMode_)
+                mode_ = st.st_mode & 07777;
             owner_ = st.st_uid;
             group_ = st.st_gid;
             existed_ = true;
@@ -384,6 +389,7 @@ private:
     std::filesystem::path resolved_;
     std::string temp_;
     int fd_ = -1;
+    bool fixedMode_ = false;
     mode_t mode_ = 0644;
     uid_t owner_ = 0;
     gid_t group_ = 0;

@@ -1,6 +1,7 @@
 #include "forms/Dl.h"
 
 #include "forms/Unit2.h"
+#include "forms/recovery_journal.h"
 #include "forms/Unit3.h"
 #include "media/picture_qt/image.h"
 #include "platform/executable_dir.h"
@@ -222,6 +223,7 @@ void TForm1::New1Click()
 {
     if (Memo1->IsTextModified() && askUnsaved(QStringLiteral("discard it")) != platform::Answer::Yes)
         return;
+    journal::KeepDiscardedText();
     startUntitledDocument();
 }
 
@@ -240,6 +242,7 @@ void TForm1::Openfile1Click()
         return;
     if (!OpenDialog1.Execute(this))
         return;
+    journal::KeepDiscardedText();
     openDocument(OpenDialog1.fileName);
 }
 
@@ -295,6 +298,8 @@ void TForm1::FormClose(TCloseAction& action)
     if (!Memo1->IsTextModified())
         return;
     action = askUnsaved(QStringLiteral("exit")) == platform::Answer::Yes ? TCloseAction::caFree : TCloseAction::caNone;
+    if (action == TCloseAction::caFree)
+        journal::KeepDiscardedText();
 }
 
 void TForm1::closeEvent(QCloseEvent* e)

@@ -20,7 +20,18 @@ public:
 
     Answer confirm(QWidget* owner, const QString& caption, const QString& text) override
     {
-        QMessageBox box(QMessageBox::Information, caption, text, QMessageBox::NoButton, owner);
+        return ask(QMessageBox::Information, owner, caption, text);
+    }
+
+    Answer question(QWidget* owner, const QString& caption, const QString& text) override
+    {
+        return ask(QMessageBox::Question, owner, caption, text);
+    }
+
+private:
+    static Answer ask(QMessageBox::Icon icon, QWidget* owner, const QString& caption, const QString& text)
+    {
+        QMessageBox box(icon, caption, text, QMessageBox::NoButton, owner);
         box.setWindowModality(Qt::ApplicationModal);
         QPushButton* yes = box.addButton(QStringLiteral("&Yes"), QMessageBox::YesRole);
         QPushButton* no = box.addButton(QStringLiteral("&No"), QMessageBox::NoRole);

@@ -19,6 +19,12 @@ public:
     // Information icon, "&Yes" (the default) then "&No"; Escape or closing
     // the box gives Dismissed.
     virtual Answer confirm(QWidget* owner, const QString& caption, const QString& text) = 0;
+    // The same box and answers with the question icon. A fake that does not
+    // tell the icons apart records it as a confirmation.
+    virtual Answer question(QWidget* owner, const QString& caption, const QString& text)
+    {
+        return confirm(owner, caption, text);
+    }
 };
 
 MessageBoxes& messageBoxes();

@@ -74,6 +74,20 @@ TEST_F(FileTest, AtomicReplaceKeepsModeLinkAndNoTemporary)
     EXPECT_EQ(std::distance(fs::directory_iterator(dir_), fs::directory_iterator()), 2);
 }
 
+TEST_F(FileTest, AFixedModeIsTheNewFilesWhateverTheOldOnes)
+{
+    // A private copy stays private even where an older file was readable
+    // by everyone.
+    put(path("copy.rtf"), "old");
+    fs::permissions(path("copy.rtf"), fs::perms::owner_read | fs::perms::owner_write | fs::perms::others_read);
+    base::AtomicFile file(path("copy.rtf"), 0600);
+    ASSERT_EQ(file.open(), 0);
+    ASSERT_TRUE(file.write("new"));
+    ASSERT_EQ(file.commit(), 0);
+    EXPECT_EQ(get(path("copy.rtf")), "new");
+    EXPECT_EQ(fs::status(path("copy.rtf")).permissions() & fs::perms::all, fs::perms::owner_read | fs::perms::owner_write);
+}
+
 TEST_F(FileTest, FailuresLeaveTheOldFileWhole)
 {
     put(path("doc.rtf"), "old");

@@ -64,7 +64,12 @@ void TextArea::LoadDocument(const std::string& path)
 
 void TextArea::SaveDocument(const std::string& path) const
 {
-    saveDocumentFile(path, [this] { return writeQtDocumentRtf(*editor_->document(), pictures_, defaultFont(), dotsPerInch()); });
+    saveDocumentFile(path, [this] { return DocumentRtf(); });
+}
+
+RtfFile TextArea::DocumentRtf() const
+{
+    return writeQtDocumentRtf(*editor_->document(), pictures_, defaultFont(), dotsPerInch());
 }
 
 void TextArea::ClearDocument()

@@ -26,6 +26,8 @@ public:
 
     void LoadDocument(const std::string& path);
     void SaveDocument(const std::string& path) const;
+    // The bytes SaveDocument writes, for a copy kept elsewhere.
+    RtfFile DocumentRtf() const;
     void ClearDocument();
     bool IsTextModified() const;
     void ClearModified();
