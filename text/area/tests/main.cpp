@@ -5,6 +5,7 @@
 int runTextAreaTests(int argc, char** argv);
 int runQtDocumentTests(int argc, char** argv);
 int runFragmentOrderTests(int argc, char** argv);
+int runEditKeysTests(int argc, char** argv);
 
 int main(int argc, char** argv)
 {
@@ -12,5 +13,6 @@ int main(int argc, char** argv)
     int failures = runTextAreaTests(argc, argv);
     failures += runQtDocumentTests(argc, argv);
     failures += runFragmentOrderTests(argc, argv);
+    failures += runEditKeysTests(argc, argv);
     return failures;
 }
