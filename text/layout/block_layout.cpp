@@ -58,11 +58,15 @@ QTextOption paragraphOption(const QTextDocument* doc, const QTextBlock& block, c
 // out breaking anywhere.
 constexpr int kLongWord = 256;
 
-// Where the next line may break after `from`: the end of the word there.
+// Where the next line may break after `from`, and how far the text from
+// there on keeps one format and script (so one font and one height).
 class WordEnds {
 public:
+    // A paragraph's layout holds no text of its own: the engine's layout
+    // data has the paragraph's.
     explicit WordEnds(QTextLayout* layout)
-        : attributes_(layout->engine()->attributes()), length_(static_cast<int>(layout->text().size()))
+        : engine_(layout->engine()), attributes_(engine_->attributes()),
+          length_(static_cast<int>(engine_->layoutData->string.size()))
     {
     }
     int after(int from)
@@ -72,30 +76,55 @@ public:
             ++next_;
         return next_;
     }
+    bool isSpace(int at) const { return attributes_ && at < length_ && attributes_[at].whiteSpace; }
+    int uniformUntil(int from)
+    {
+        if (from >= uniformFrom_ && from < uniformEnd_)
+            return uniformEnd_;
+        const QScriptItemArray& items = engine_->layoutData->items;
+        qsizetype i = engine_->findItem(from);
+        if (i < 0 || i >= items.size())
+            return from;
+        const QScriptItem& first = items[i];
+        const int format = engine_->formatIndex(&first);
+        while (++i < items.size() && engine_->formatIndex(&items[i]) == format
+               && items[i].analysis.script == first.analysis.script && items[i].analysis.flags == first.analysis.flags) {
+        }
+        uniformFrom_ = first.position;
+        uniformEnd_ = i < items.size() ? items[i].position : length_;
+        return uniformEnd_;
+    }
 
 private:
+    QTextEngine* engine_;
     const QCharAttributes* attributes_;
     int length_;
     int next_ = 0;
+    int uniformFrom_ = 0;
+    int uniformEnd_ = 0;
 };
 
 // Inside a word longer than the line, laying out at word boundaries takes
 // the rest of the word into every line, so a one-word paragraph would cost
 // the square of its length. Breaking anywhere first gives the same line
 // whenever that line ends inside the word: the word would not have fitted,
-// and the fallback below would break it anywhere at the same width.
+// and Qt would have broken it anywhere at the same width.
 bool fitInsideLongWord(QTextLayout* layout, QTextLine& line, QTextOption& option, int32_t width, WordEnds& words)
 {
     const int from = line.textStart();
     const int wordEnd = words.after(from);
-    if (wordEnd - from < kLongWord)
+    // Qt gives a line the height of the whole word it measured, so the
+    // rest of the word must be of one font for the line to match.
+    if (wordEnd - from < kLongWord || words.uniformUntil(from) < wordEnd)
         return false;
     const QTextOption::WrapMode mode = option.wrapMode();
     option.setWrapMode(QTextOption::WrapAnywhere);
     layout->setTextOption(option);
     line.setLineWidth(fixed::toReal(width));
-    const bool inside = line.textLength() > 0 && line.textStart() + line.textLength() < wordEnd;
-    option.setWrapMode(inside ? QTextOption::WordWrap : mode);
+    // A line ending at spaces would have fitted the word: spaces may hang.
+    const int end = line.textStart() + line.textLength();
+    const bool inside = line.textLength() > 0 && end < wordEnd && !words.isSpace(end);
+    option.setWrapMode(mode);
     layout->setTextOption(option);
     return inside;
 }
