@@ -209,7 +209,12 @@ BlockExtent DocumentLayout::measure(const QTextBlock& block) const
     reuse_ = LineReuse{};
     QTextEngine* engine = layout->engine();
     // Shared, not copied: beginLayout drops the engine's own reference.
-    const QScriptLineArray old = reuse.block >= 0 ? engine->lines : QScriptLineArray();
+    QScriptLineArray old = reuse.block >= 0 ? engine->lines : QScriptLineArray();
+    // Lines laid out in the middle of an edit block belong to no text the
+    // edit describes: they must cover the old text exactly.
+    const int oldLength = block.length() - 1 - (reuse.added - reuse.removed);
+    if (!old.isEmpty() && old.last().from + old.last().length + old.last().trailingSpaces != oldLength)
+        old.clear();
 
     int32_t y = 0;
     int32_t bottom = 0;
