@@ -153,6 +153,21 @@ void fitLine(QTextLayout* layout, QTextLine& line, QTextOption& option, int32_t 
     }
 }
 
+// The lines an edited paragraph had before the edit, if they can be reused.
+// Shared, not copied: beginLayout drops the engine's own reference.
+QScriptLineArray reusableLines(const QTextBlock& block, const DocumentLayout::LineReuse& reuse)
+{
+    if (reuse.block < 0)
+        return {};
+    const QScriptLineArray& old = block.layout()->engine()->lines;
+    // Lines laid out in the middle of an edit block belong to no text the
+    // edit describes: they must cover the old text exactly.
+    const int oldLength = block.length() - 1 - (reuse.added - reuse.removed);
+    if (old.isEmpty() || old.last().from + old.last().length + old.last().trailingSpaces != oldLength)
+        return {};
+    return old;
+}
+
 // Puts back the old lines that the edit cannot change and returns their
 // count. A line's breaks and height depend on the text up to the end of
 // the word after it (Qt measures that whole word before it finds that it
@@ -168,6 +183,17 @@ int keepLinesBefore(QTextEngine* engine, const QScriptLineArray& old, int positi
     while (kept < old.size() && old[kept].from + old[kept].length + old[kept].trailingSpaces < lastBreak)
         engine->lines.append(old[kept++]);
     return static_cast<int>(kept);
+}
+
+// Appends the old lines after `match`, moved to the new text.
+void appendMovedLines(QTextEngine* engine, const QScriptLineArray& old, qsizetype match, int delta, QFixed shift)
+{
+    for (qsizetype i = match + 1; i < old.size(); ++i) {
+        QScriptLine moved = old[i];
+        moved.from += delta;
+        moved.y += shift;
+        engine->lines.append(moved);
+    }
 }
 
 }  // namespace
@@ -208,29 +234,21 @@ BlockExtent DocumentLayout::measure(const QTextBlock& block) const
     const LineReuse reuse = reuse_.block >= 0 && reuse_.block == block.blockNumber() ? reuse_ : LineReuse{};
     reuse_ = LineReuse{};
     QTextEngine* engine = layout->engine();
-    // Shared, not copied: beginLayout drops the engine's own reference.
-    QScriptLineArray old = reuse.block >= 0 ? engine->lines : QScriptLineArray();
-    // Lines laid out in the middle of an edit block belong to no text the
-    // edit describes: they must cover the old text exactly.
-    const int oldLength = block.length() - 1 - (reuse.added - reuse.removed);
-    if (!old.isEmpty() && old.last().from + old.last().length + old.last().trailingSpaces != oldLength)
-        old.clear();
+    const QScriptLineArray old = reusableLines(block, reuse);
 
     int32_t y = 0;
     int32_t bottom = 0;
     bool firstLine = true;
     layout->beginLayout();
     WordEnds words(layout);
-    if (!old.isEmpty()) {
-        const int kept = keepLinesBefore(engine, old, reuse.position);
-        if (kept > 0) {
-            const QTextLine last = layout->lineAt(kept - 1);
-            const LineHeights h = lineHeights(format, last, scaling);
-            const int32_t slot = fixed::fromReal(last.y()) + h.adjustment;
-            bottom = slot + h.bottom;
-            y = slot + h.advance;
-            firstLine = false;
-        }
+    if (!old.isEmpty() && keepLinesBefore(engine, old, reuse.position) > 0) {
+        // Go on below the last kept line, in its slot's terms.
+        const QTextLine last = layout->lineAt(layout->lineCount() - 1);
+        const LineHeights h = lineHeights(format, last, scaling);
+        const int32_t slot = fixed::fromReal(last.y()) + h.adjustment;
+        bottom = slot + h.bottom;
+        y = slot + h.advance;
+        firstLine = false;
     }
     const int delta = reuse.added - reuse.removed;
     const int editEnd = reuse.position + reuse.removed; // in the old text
@@ -262,12 +280,7 @@ BlockExtent DocumentLayout::measure(const QTextBlock& block) const
             ++match;
         if (oldStart > editEnd && match + 1 < old.size() && old[match].from == oldStart) {
             const QFixed shift = engine->lines.last().y - old[match].y;
-            for (qsizetype i = match + 1; i < old.size(); ++i) {
-                QScriptLine moved = old[i];
-                moved.from += delta;
-                moved.y += shift;
-                engine->lines.append(moved);
-            }
+            appendMovedLines(engine, old, match, delta, shift);
             layout->endLayout();
             e.height = reuse.oldHeight + shift.value();
             return e;

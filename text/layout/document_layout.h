@@ -92,6 +92,7 @@ private:
         int32_t left = 0;
         int32_t right = 0;
     };
+public:
     // An edit inside one long paragraph whose lines are still those of the
     // text before it: its lines before the edit and after the point where
     // the breaks agree again are kept, the rest laid out anew.
@@ -102,6 +103,8 @@ private:
         int added = 0;
         int32_t oldHeight = 0;
     };
+
+private:
 
     Settings currentSettings() const;
     void applySettings(const Settings& settings);
