@@ -7,7 +7,8 @@
 // document of two screens). Also one paragraph of 1,000,000 characters:
 // a keystroke at its start, middle and end (against the empty text area),
 // and opening it, or one unbroken word of as many, until the first screen
-// is painted (against the same load with no layout). Peak memory with the book open is measured in
+// is painted (against the same load with no layout); and the first Ctrl+End
+// and Ctrl+Home after opening the book (against scrolling a page in it). Peak memory with the book open is measured in
 // child processes of this program, one per layout, and reported at the end.
 #include <QAbstractTextDocumentLayout>
 #include <QApplication>
@@ -309,6 +310,27 @@ void scrollPage(benchmark::State& state, Kind kind, bool twoScreens)
     }
 }
 
+// Ctrl+End then Ctrl+Home, each the first after opening the book: the
+// caret lands among paragraphs not laid out yet.
+void endAndHome(benchmark::State& state)
+{
+    Area a(Kind::Ours);
+    int press = 0;
+    for (auto _ : state) {
+        const Qt::Key key = ++press % 2 ? Qt::Key_End : Qt::Key_Home;
+        if (key == Qt::Key_End) {
+            state.PauseTiming();
+            a.area.LoadDocument(novelPath());
+            a.paint();
+            state.ResumeTiming();
+        }
+        QKeyEvent down(QEvent::KeyPress, key, Qt::ControlModifier);
+        QCoreApplication::sendEvent(a.edit(), &down);
+        if (!a.paint())
+            state.SkipWithError("no paint");
+    }
+}
+
 void registerAll()
 {
     struct Named {
@@ -331,6 +353,7 @@ void registerAll()
     benchmark::RegisterBenchmark("LoadDocument/none", [](benchmark::State& s) { loadDocument(s, Kind::None, novelPath()); })->Unit(benchmark::kMillisecond)->Iterations(5);
     benchmark::RegisterBenchmark("LoadDocument/ours", [](benchmark::State& s) { loadDocument(s, Kind::Ours, novelPath()); })->Unit(benchmark::kMillisecond)->Iterations(5);
     benchmark::RegisterBenchmark("LoadDocument/qt", [](benchmark::State& s) { loadDocument(s, Kind::Qts, novelPath()); })->Unit(benchmark::kMillisecond)->Iterations(5);
+    benchmark::RegisterBenchmark("EndAndHome/book/ours", endAndHome)->Unit(benchmark::kMillisecond)->Iterations(6);
     benchmark::RegisterBenchmark("ParagraphKeystroke/start/ours", [](benchmark::State& s) { paragraphKeystroke(s, 0); })->Unit(benchmark::kMillisecond);
     benchmark::RegisterBenchmark("ParagraphKeystroke/middle/ours", [](benchmark::State& s) { paragraphKeystroke(s, 0.5); })->Unit(benchmark::kMillisecond);
     benchmark::RegisterBenchmark("ParagraphKeystroke/end/ours", [](benchmark::State& s) { paragraphKeystroke(s, 1); })->Unit(benchmark::kMillisecond);
@@ -416,6 +439,7 @@ int main(int argc, char** argv)
         {"WidthChange/qt", "Repaint/qt", 0},
         {"ScrollPage/book/ours", "ScrollPage/twoScreens/ours", 2.0},
         {"ScrollPage/book/qt", "ScrollPage/twoScreens/qt", 0},
+        {"EndAndHome/book/ours/iterations:6", "ScrollPage/book/ours", 0},
         {"ParagraphKeystroke/start/ours", "Keystroke/empty/ours", 3.0},
         {"ParagraphKeystroke/middle/ours", "Keystroke/empty/ours", 3.0},
         {"ParagraphKeystroke/end/ours", "Keystroke/empty/ours", 3.0},
