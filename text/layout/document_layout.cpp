@@ -103,7 +103,7 @@ void DocumentLayout::documentChanged(int from, int charsRemoved, int charsAdded)
     applySettings(now);
     if (full && sameText) {
         relayoutAll();
-    } else if (full || !changeBlocks(from, charsRemoved, charsAdded)) {
+    } else if (full || !changeBlocks(from, charsRemoved, charsAdded, sameGeometry)) {
         rebuild();
     } else if (!sameGeometry) {
         relayoutAll();
@@ -116,7 +116,7 @@ void DocumentLayout::documentChanged(int from, int charsRemoved, int charsAdded)
 // Replaces the tree entries of the paragraphs in [from, from + charsAdded]
 // with fresh ones. The old range is found from the change in paragraph
 // count, since the document reports only the new positions.
-bool DocumentLayout::changeBlocks(int from, int charsRemoved, int charsAdded)
+bool DocumentLayout::changeBlocks(int from, int charsRemoved, int charsAdded, bool sameGeometry)
 {
     QTextDocument* doc = document();
     const QTextBlock firstBlock = doc->findBlock(from);
@@ -131,8 +131,9 @@ bool DocumentLayout::changeBlocks(int from, int charsRemoved, int charsAdded)
     const int64_t top = tree_.offsetOf(first);
     const int64_t oldEnd = tree_.offsetOf(oldLast + 1);
     reuse_ = LineReuse{};
-    if (first == last && oldLast == last && firstBlock.length() >= kReuseLinesFrom && tree_.at(first).measured
-        && firstBlock.layout()->lineCount() > 0) {
+    // Lines laid out at another width or in another font are of no use.
+    if (sameGeometry && first == last && oldLast == last && firstBlock.length() >= kReuseLinesFrom
+        && tree_.at(first).measured && firstBlock.layout()->lineCount() > 0) {
         reuse_ = LineReuse{first, from - firstBlock.position(), charsRemoved, charsAdded, tree_.at(first).height};
     }
 

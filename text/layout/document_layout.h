@@ -110,7 +110,7 @@ private:
     void applySettings(const Settings& settings);
     void rebuild();
     void relayoutAll();
-    bool changeBlocks(int from, int charsRemoved, int charsAdded);
+    bool changeBlocks(int from, int charsRemoved, int charsAdded, bool sameGeometry);
     void clearNearViewAndCaret();
     bool sweepStaleLines(const QElapsedTimer& clock, qint64 budgetNs);
     void resetEstimator();
