@@ -290,6 +290,17 @@ private Q_SLOTS:
             c.mergeCharFormat(big);
             compareWithFullLayout(ours.get());
             QVERIFY2(!QTest::currentTestFailed(), qPrintable(where + QStringLiteral(": a larger size")));
+            // Several changes reported as one, with the lines asked for in
+            // between (as a caret's rectangle would).
+            c.beginEditBlock();
+            c.setPosition(start + offset);
+            c.insertText(QStringLiteral("several words typed at once "));
+            doc->documentLayout()->blockBoundingRect(paragraph);
+            c.setPosition(start + qMax(0, offset - 3));
+            c.deleteChar();
+            c.endEditBlock();
+            compareWithFullLayout(ours.get());
+            QVERIFY2(!QTest::currentTestFailed(), qPrintable(where + QStringLiteral(": one edit block")));
         }
     }
 
