@@ -4,7 +4,11 @@
 // text area), opening the book until its first screen is painted (against
 // the same load with no layout at all), a width change (against a plain
 // repaint of the same screen) and scrolling a page (against scrolling in a
-// document of two screens). Peak memory with the book open is measured in
+// document of two screens). Also one paragraph of 1,000,000 characters:
+// a keystroke at its start, middle and end (against the empty text area),
+// and opening it, or one unbroken word of as many, until the first screen
+// is painted (against the same load with no layout); and the first Ctrl+End
+// and Ctrl+Home after opening the book (against scrolling a page in it). Peak memory with the book open is measured in
 // child processes of this program, one per layout, and reported at the end.
 #include <QAbstractTextDocumentLayout>
 #include <QApplication>
@@ -79,6 +83,29 @@ const std::string& novelPath()
     return path;
 }
 
+// A plain-text file of one line: prose, or a single unbroken word.
+enum class Line { Prose, Word };
+
+const std::string& longLinePath(Line line)
+{
+    static QTemporaryDir dir;
+    static std::string paths[2];
+    std::string& path = paths[static_cast<int>(line)];
+    if (path.empty()) {
+        path = dir.filePath(line == Line::Prose ? QStringLiteral("paragraph.txt") : QStringLiteral("word.txt")).toStdString();
+        static const char* const kWords[] = {"the ", "night ", "was ", "long ", "and ", "quiet; ", "she ", "wrote ",
+                                             "letters ", "to ", "nobody ", "in ", "particular. "};
+        std::string text;
+        text.reserve(1'000'100);
+        for (size_t i = 0; text.size() < 1'000'000; ++i)
+            text += line == Line::Prose ? kWords[(i * 7) % std::size(kWords)] : "w";
+        QFile f(QString::fromStdString(path));
+        f.open(QIODevice::WriteOnly);
+        f.write(text.data(), static_cast<qint64>(text.size()));
+    }
+    return path;
+}
+
 // A text area as the writing window holds it, with the chosen layout.
 struct Area {
     explicit Area(Kind kind)
@@ -146,6 +173,18 @@ Area& bookArea(Kind kind)
     return *a;
 }
 
+std::unique_ptr<Area> paragraphArea;
+
+Area& longParagraphArea()
+{
+    if (!paragraphArea) {
+        paragraphArea = std::make_unique<Area>(Kind::Ours);
+        paragraphArea->area.LoadDocument(longLinePath(Line::Prose));
+        paragraphArea->complete();
+    }
+    return *paragraphArea;
+}
+
 void typeKey(QTextEdit* edit)
 {
     QKeyEvent press(QEvent::KeyPress, Qt::Key_X, Qt::NoModifier, QStringLiteral("x"));
@@ -180,12 +219,31 @@ void keystroke(benchmark::State& state, Kind kind, double where)
     a->complete();
 }
 
-void loadDocument(benchmark::State& state, Kind kind)
+// where: the fraction of the paragraph's characters.
+void paragraphKeystroke(benchmark::State& state, double where)
 {
-    novelPath();
+    Area& a = longParagraphArea();
+    QTextDocument* doc = a.edit()->document();
+    QTextCursor c(doc);
+    c.setPosition(static_cast<int>(where * (doc->characterCount() - 1)));
+    a.edit()->setTextCursor(c);
+    a.edit()->ensureCursorVisible();
+    a.complete();
+    for (auto _ : state) {
+        typeKey(a.edit());
+        if (!a.paint())
+            state.SkipWithError("no paint");
+    }
+    while (doc->isUndoAvailable())
+        doc->undo();
+    a.complete();
+}
+
+void loadDocument(benchmark::State& state, Kind kind, const std::string& path)
+{
     Area a(kind);
     for (auto _ : state) {
-        a.area.LoadDocument(novelPath());
+        a.area.LoadDocument(path);
         if (!a.paint())
             state.SkipWithError("no paint");
         state.PauseTiming();
@@ -252,6 +310,27 @@ void scrollPage(benchmark::State& state, Kind kind, bool twoScreens)
     }
 }
 
+// Ctrl+End then Ctrl+Home, each the first after opening the book: the
+// caret lands among paragraphs not laid out yet.
+void endAndHome(benchmark::State& state)
+{
+    Area a(Kind::Ours);
+    int press = 0;
+    for (auto _ : state) {
+        const Qt::Key key = ++press % 2 ? Qt::Key_End : Qt::Key_Home;
+        if (key == Qt::Key_End) {
+            state.PauseTiming();
+            a.area.LoadDocument(novelPath());
+            a.paint();
+            state.ResumeTiming();
+        }
+        QKeyEvent down(QEvent::KeyPress, key, Qt::ControlModifier);
+        QCoreApplication::sendEvent(a.edit(), &down);
+        if (!a.paint())
+            state.SkipWithError("no paint");
+    }
+}
+
 void registerAll()
 {
     struct Named {
@@ -271,9 +350,20 @@ void registerAll()
         benchmark::RegisterBenchmark(("ScrollPage/twoScreens/" + n).c_str(), [kind](benchmark::State& s) { scrollPage(s, kind, true); })->Unit(benchmark::kMillisecond);
         benchmark::RegisterBenchmark(("ScrollPage/book/" + n).c_str(), [kind](benchmark::State& s) { scrollPage(s, kind, false); })->Unit(benchmark::kMillisecond);
     }
-    benchmark::RegisterBenchmark("LoadDocument/none", [](benchmark::State& s) { loadDocument(s, Kind::None); })->Unit(benchmark::kMillisecond)->Iterations(5);
-    benchmark::RegisterBenchmark("LoadDocument/ours", [](benchmark::State& s) { loadDocument(s, Kind::Ours); })->Unit(benchmark::kMillisecond)->Iterations(5);
-    benchmark::RegisterBenchmark("LoadDocument/qt", [](benchmark::State& s) { loadDocument(s, Kind::Qts); })->Unit(benchmark::kMillisecond)->Iterations(5);
+    benchmark::RegisterBenchmark("LoadDocument/none", [](benchmark::State& s) { loadDocument(s, Kind::None, novelPath()); })->Unit(benchmark::kMillisecond)->Iterations(5);
+    benchmark::RegisterBenchmark("LoadDocument/ours", [](benchmark::State& s) { loadDocument(s, Kind::Ours, novelPath()); })->Unit(benchmark::kMillisecond)->Iterations(5);
+    benchmark::RegisterBenchmark("LoadDocument/qt", [](benchmark::State& s) { loadDocument(s, Kind::Qts, novelPath()); })->Unit(benchmark::kMillisecond)->Iterations(5);
+    benchmark::RegisterBenchmark("EndAndHome/book/ours", endAndHome)->Unit(benchmark::kMillisecond)->Iterations(6);
+    benchmark::RegisterBenchmark("ParagraphKeystroke/start/ours", [](benchmark::State& s) { paragraphKeystroke(s, 0); })->Unit(benchmark::kMillisecond);
+    benchmark::RegisterBenchmark("ParagraphKeystroke/middle/ours", [](benchmark::State& s) { paragraphKeystroke(s, 0.5); })->Unit(benchmark::kMillisecond);
+    benchmark::RegisterBenchmark("ParagraphKeystroke/end/ours", [](benchmark::State& s) { paragraphKeystroke(s, 1); })->Unit(benchmark::kMillisecond);
+    // Qt's own layout takes seconds on these, and on the word minutes: ours only.
+    const Line lines[] = {Line::Prose, Line::Word};
+    for (const Line line : lines) {
+        const std::string n = line == Line::Prose ? "paragraph" : "word";
+        benchmark::RegisterBenchmark(("LoadDocument/" + n + "/none").c_str(), [line](benchmark::State& s) { loadDocument(s, Kind::None, longLinePath(line)); })->Unit(benchmark::kMillisecond)->Iterations(3);
+        benchmark::RegisterBenchmark(("LoadDocument/" + n + "/ours").c_str(), [line](benchmark::State& s) { loadDocument(s, Kind::Ours, longLinePath(line)); })->Unit(benchmark::kMillisecond)->Iterations(3);
+    }
 }
 
 // Child mode: open the book with one layout, lay it out completely, and
@@ -349,11 +439,18 @@ int main(int argc, char** argv)
         {"WidthChange/qt", "Repaint/qt", 0},
         {"ScrollPage/book/ours", "ScrollPage/twoScreens/ours", 2.0},
         {"ScrollPage/book/qt", "ScrollPage/twoScreens/qt", 0},
+        {"EndAndHome/book/ours/iterations:6", "ScrollPage/book/ours", 0},
+        {"ParagraphKeystroke/start/ours", "Keystroke/empty/ours", 3.0},
+        {"ParagraphKeystroke/middle/ours", "Keystroke/empty/ours", 3.0},
+        {"ParagraphKeystroke/end/ours", "Keystroke/empty/ours", 3.0},
+        {"LoadDocument/paragraph/ours/iterations:3", "LoadDocument/paragraph/none/iterations:3", 1.2},
+        {"LoadDocument/word/ours/iterations:3", "LoadDocument/word/none/iterations:3", 1.2},
     });
     benchmark::RunSpecifiedBenchmarks(&reporter);
     benchmark::Shutdown();
     for (auto& book : books)
         book.reset();
+    paragraphArea.reset();
     reportMemory(argv[0]);
     std::fflush(stdout);
     return reporter.missed() ? 1 : 0;

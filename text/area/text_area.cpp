@@ -123,6 +123,7 @@ void TextArea::applyFont()
     for (auto group : {QPalette::Active, QPalette::Inactive, QPalette::Disabled})
         p.setColor(group, QPalette::Text, text);
     editor_->setPalette(p);
+    editor_->setDefaultFont(defaultFont(), dotsPerInch());
 }
 
 void TextArea::setBackgroundColor(const QColor& color)

@@ -39,10 +39,18 @@ bool TextEditor::isWindowShortcut(const QKeyEvent* key) const
 bool TextEditor::event(QEvent* e)
 {
     // Leaving the override unaccepted lets the window's shortcut win over
-    // the editor's own key bindings.
-    if (e->type() == QEvent::ShortcutOverride && isWindowShortcut(static_cast<QKeyEvent*>(e))) {
-        e->ignore();
-        return true;
+    // the editor's own key bindings; accepting it keeps the editor's keys
+    // from any other shortcut.
+    if (e->type() == QEvent::ShortcutOverride) {
+        const auto* key = static_cast<QKeyEvent*>(e);
+        if (isWindowShortcut(key)) {
+            e->ignore();
+            return true;
+        }
+        if (isEditKey(key)) {
+            e->accept();
+            return true;
+        }
     }
     return QTextEdit::event(e);
 }
@@ -54,6 +62,10 @@ void TextEditor::keyPressEvent(QKeyEvent* e)
     const bool tab = e->key() == Qt::Key_Tab || e->key() == Qt::Key_Backtab;
     if (tab && !(e->modifiers() & (Qt::ControlModifier | Qt::AltModifier))) {
         e->ignore();
+        return;
+    }
+    if (runEditKey(e)) {
+        e->accept();
         return;
     }
     QTextEdit::keyPressEvent(e);

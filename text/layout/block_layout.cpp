@@ -6,6 +6,8 @@
 #include <QTextBlock>
 #include <QTextDocument>
 #include <QTextList>
+#include <QtGui/private/qtextengine_p.h>
+#include <algorithm>
 #include <cmath>
 
 #include "text/layout/document_layout.h"
@@ -52,10 +54,88 @@ QTextOption paragraphOption(const QTextDocument* doc, const QTextBlock& block, c
     return option;
 }
 
+// A line starting this far before the next break opportunity is first laid
+// out breaking anywhere.
+constexpr int kLongWord = 256;
+
+// Where the next line may break after `from`, and how far the text from
+// there on keeps one format and script (so one font and one height).
+class WordEnds {
+public:
+    // A paragraph's layout holds no text of its own: the engine's layout
+    // data has the paragraph's.
+    explicit WordEnds(QTextLayout* layout)
+        : engine_(layout->engine()), attributes_(engine_->attributes()),
+          length_(static_cast<int>(engine_->layoutData->string.size()))
+    {
+    }
+    int after(int from)
+    {
+        next_ = std::max(next_, from + 1);
+        while (next_ < length_ && !(attributes_ && attributes_[next_].lineBreak))
+            ++next_;
+        return next_;
+    }
+    bool isSpace(int at) const { return attributes_ && at < length_ && attributes_[at].whiteSpace; }
+    int uniformUntil(int from)
+    {
+        if (from >= uniformFrom_ && from < uniformEnd_)
+            return uniformEnd_;
+        const QScriptItemArray& items = engine_->layoutData->items;
+        qsizetype i = engine_->findItem(from);
+        if (i < 0 || i >= items.size())
+            return from;
+        const QScriptItem& first = items[i];
+        const int format = engine_->formatIndex(&first);
+        while (++i < items.size() && engine_->formatIndex(&items[i]) == format
+               && items[i].analysis.script == first.analysis.script && items[i].analysis.flags == first.analysis.flags) {
+        }
+        uniformFrom_ = first.position;
+        uniformEnd_ = i < items.size() ? items[i].position : length_;
+        return uniformEnd_;
+    }
+
+private:
+    QTextEngine* engine_;
+    const QCharAttributes* attributes_;
+    int length_;
+    int next_ = 0;
+    int uniformFrom_ = 0;
+    int uniformEnd_ = 0;
+};
+
+// Inside a word longer than the line, laying out at word boundaries takes
+// the rest of the word into every line, so a one-word paragraph would cost
+// the square of its length. Breaking anywhere first gives the same line
+// whenever that line ends inside the word: the word would not have fitted,
+// and Qt would have broken it anywhere at the same width.
+bool fitInsideLongWord(QTextLayout* layout, QTextLine& line, QTextOption& option, int32_t width, WordEnds& words)
+{
+    const int from = line.textStart();
+    const int wordEnd = words.after(from);
+    // Qt gives a line the height of the whole word it measured, so the
+    // rest of the word must be of one font for the line to match.
+    if (wordEnd - from < kLongWord || words.uniformUntil(from) < wordEnd)
+        return false;
+    const QTextOption::WrapMode mode = option.wrapMode();
+    option.setWrapMode(QTextOption::WrapAnywhere);
+    layout->setTextOption(option);
+    line.setLineWidth(fixed::toReal(width));
+    // A line ending at spaces would have fitted the word: spaces may hang.
+    const int end = line.textStart() + line.textLength();
+    const bool inside = line.textLength() > 0 && end < wordEnd && !words.isSpace(end);
+    option.setWrapMode(mode);
+    layout->setTextOption(option);
+    return inside;
+}
+
 // Sets the line's width; a word wider than the line breaks anywhere, and
 // the rest of the paragraph then wraps at words only, as in Qt's layout.
-void fitLine(QTextLayout* layout, QTextLine& line, QTextOption& option, int32_t width, bool wordOrAnywhere)
+void fitLine(QTextLayout* layout, QTextLine& line, QTextOption& option, int32_t width, bool wordOrAnywhere,
+             WordEnds& words)
 {
+    if (wordOrAnywhere && fitInsideLongWord(layout, line, option, width, words))
+        return;
     line.setLineWidth(fixed::toReal(width));
     if (fixed::fromReal(line.naturalTextWidth()) <= width)
         return;
@@ -70,6 +150,49 @@ void fitLine(QTextLayout* layout, QTextLine& line, QTextOption& option, int32_t 
     if (wordOrAnywhere) {
         option.setWrapMode(QTextOption::WordWrap);
         layout->setTextOption(option);
+    }
+}
+
+// The lines an edited paragraph had before the edit, if they can be reused.
+// Shared, not copied: beginLayout drops the engine's own reference.
+QScriptLineArray reusableLines(const QTextBlock& block, const DocumentLayout::LineReuse& reuse)
+{
+    if (reuse.block < 0)
+        return {};
+    const QScriptLineArray& old = block.layout()->engine()->lines;
+    // Lines laid out in the middle of an edit block belong to no text the
+    // edit describes: they must cover the old text exactly.
+    const int oldLength = block.length() - 1 - (reuse.added - reuse.removed);
+    if (old.isEmpty() || old.last().from + old.last().length + old.last().trailingSpaces != oldLength)
+        return {};
+    return old;
+}
+
+// Puts back the old lines that the edit cannot change and returns their
+// count. A line's breaks and height depend on the text up to the end of
+// the word after it (Qt measures that whole word before it finds that it
+// does not fit), so a line is kept only when a break opportunity lies
+// between its end and the edit.
+int keepLinesBefore(QTextEngine* engine, const QScriptLineArray& old, int position)
+{
+    const QCharAttributes* attributes = engine->attributes();
+    int lastBreak = position - 2; // the attribute at a position depends on its neighbours
+    while (lastBreak > 0 && !(attributes && attributes[lastBreak].lineBreak))
+        --lastBreak;
+    qsizetype kept = 0;
+    while (kept < old.size() && old[kept].from + old[kept].length + old[kept].trailingSpaces < lastBreak)
+        engine->lines.append(old[kept++]);
+    return static_cast<int>(kept);
+}
+
+// Appends the old lines after `match`, moved to the new text.
+void appendMovedLines(QTextEngine* engine, const QScriptLineArray& old, qsizetype match, int delta, QFixed shift)
+{
+    for (qsizetype i = match + 1; i < old.size(); ++i) {
+        QScriptLine moved = old[i];
+        moved.from += delta;
+        moved.y += shift;
+        engine->lines.append(moved);
     }
 }
 
@@ -108,10 +231,28 @@ BlockExtent DocumentLayout::measure(const QTextBlock& block) const
     const int32_t textIndent = fixed::fromReal(format.textIndent());
     const qreal scaling = scale();
 
+    const LineReuse reuse = reuse_.block >= 0 && reuse_.block == block.blockNumber() ? reuse_ : LineReuse{};
+    reuse_ = LineReuse{};
+    QTextEngine* engine = layout->engine();
+    const QScriptLineArray old = reusableLines(block, reuse);
+
     int32_t y = 0;
     int32_t bottom = 0;
     bool firstLine = true;
     layout->beginLayout();
+    WordEnds words(layout);
+    if (!old.isEmpty() && keepLinesBefore(engine, old, reuse.position) > 0) {
+        // Go on below the last kept line, in its slot's terms.
+        const QTextLine last = layout->lineAt(layout->lineCount() - 1);
+        const LineHeights h = lineHeights(format, last, scaling);
+        const int32_t slot = fixed::fromReal(last.y()) + h.adjustment;
+        bottom = slot + h.bottom;
+        y = slot + h.advance;
+        firstLine = false;
+    }
+    const int delta = reuse.added - reuse.removed;
+    const int editEnd = reuse.position + reuse.removed; // in the old text
+    qsizetype match = 0;
     for (QTextLine line = layout->createLine(); line.isValid(); line = layout->createLine()) {
         line.setLeadingIncluded(true);
         int32_t left = indents.left;
@@ -123,12 +264,27 @@ BlockExtent DocumentLayout::measure(const QTextBlock& block) const
                 right -= textIndent;
             firstLine = false;
         }
-        fitLine(layout, line, option, right - left, wordOrAnywhere);
+        fitLine(layout, line, option, right - left, wordOrAnywhere, words);
         const LineHeights h = lineHeights(format, line, scaling);
         line.setPosition(QPointF(fixed::toReal(left), fixed::toReal(y - h.adjustment)));
         bottom = y + h.bottom;
         y += h.advance;
         widestLine_ = qMax(widestLine_, fixed::fromReal(line.x() + line.naturalTextWidth()) + indents.right);
+        if (old.isEmpty())
+            continue;
+        // Once a line starts where an old one did, past the edit, every
+        // later line is the old one moved: a line depends only on the text
+        // from its start on.
+        const int oldStart = line.textStart() - delta;
+        while (match < old.size() && old[match].from < oldStart)
+            ++match;
+        if (oldStart > editEnd && match + 1 < old.size() && old[match].from == oldStart) {
+            const QFixed shift = engine->lines.last().y - old[match].y;
+            appendMovedLines(engine, old, match, delta, shift);
+            layout->endLayout();
+            e.height = reuse.oldHeight + shift.value();
+            return e;
+        }
     }
     layout->endLayout();
     e.height = qMax(y, bottom);

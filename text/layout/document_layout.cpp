@@ -19,6 +19,10 @@ namespace {
 // this many (typing, pasting a page); larger replacements start estimated.
 constexpr int kMeasureAtOnce = 64;
 
+// Paragraphs from this length on keep their lines across an edit inside
+// them; shorter ones are laid out whole, which costs less than comparing.
+constexpr int kReuseLinesFrom = 2048;
+
 bool sameOption(const QTextOption& a, const QTextOption& b)
 {
     return a.alignment() == b.alignment() && a.wrapMode() == b.wrapMode() && a.flags() == b.flags()
@@ -99,7 +103,7 @@ void DocumentLayout::documentChanged(int from, int charsRemoved, int charsAdded)
     applySettings(now);
     if (full && sameText) {
         relayoutAll();
-    } else if (full || !changeBlocks(from, charsAdded)) {
+    } else if (full || !changeBlocks(from, charsRemoved, charsAdded, sameGeometry)) {
         rebuild();
     } else if (!sameGeometry) {
         relayoutAll();
@@ -112,7 +116,7 @@ void DocumentLayout::documentChanged(int from, int charsRemoved, int charsAdded)
 // Replaces the tree entries of the paragraphs in [from, from + charsAdded]
 // with fresh ones. The old range is found from the change in paragraph
 // count, since the document reports only the new positions.
-bool DocumentLayout::changeBlocks(int from, int charsAdded)
+bool DocumentLayout::changeBlocks(int from, int charsRemoved, int charsAdded, bool sameGeometry)
 {
     QTextDocument* doc = document();
     const QTextBlock firstBlock = doc->findBlock(from);
@@ -126,12 +130,19 @@ bool DocumentLayout::changeBlocks(int from, int charsAdded)
         return false;
     const int64_t top = tree_.offsetOf(first);
     const int64_t oldEnd = tree_.offsetOf(oldLast + 1);
+    reuse_ = LineReuse{};
+    // Lines laid out at another width or in another font are of no use.
+    if (sameGeometry && first == last && oldLast == last && firstBlock.length() >= kReuseLinesFrom
+        && tree_.at(first).measured && firstBlock.layout()->lineCount() > 0) {
+        reuse_ = LineReuse{first, from - firstBlock.position(), charsRemoved, charsAdded, tree_.at(first).height};
+    }
 
     std::vector<BlockExtent> extents;
     extents.reserve(static_cast<size_t>(last - first + 1));
     int32_t previousBottom = first > 0 ? tree_.at(first - 1).bottomMargin : 0;
     for (QTextBlock b = firstBlock; b.isValid(); b = b.next()) {
-        b.clearLayout();
+        if (reuse_.block < 0)
+            b.clearLayout();
         BlockExtent e = estimate(b);
         e.gap = extents.empty() && first == 0 ? 0 : qMax(e.topMargin, previousBottom);
         previousBottom = e.bottomMargin;
@@ -145,6 +156,11 @@ bool DocumentLayout::changeBlocks(int from, int charsAdded)
         int index = first;
         for (QTextBlock b = firstBlock; b.isValid() && index <= last; b = b.next(), ++index)
             ensureMeasured(b, index);
+    }
+    if (reuse_.block >= 0) {
+        // Not measured at once: the kept lines would go stale at the next edit.
+        QTextBlock(firstBlock).clearLayout();
+        reuse_ = LineReuse{};
     }
     const int64_t newEnd = tree_.offsetOf(last + 1);
     const qreal y = fixed::toReal(frame_.top + top);

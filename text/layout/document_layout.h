@@ -92,12 +92,25 @@ private:
         int32_t left = 0;
         int32_t right = 0;
     };
+public:
+    // An edit inside one long paragraph whose lines are still those of the
+    // text before it: its lines before the edit and after the point where
+    // the breaks agree again are kept, the rest laid out anew.
+    struct LineReuse {
+        int block = -1;
+        int position = 0; // in the paragraph, where the edit starts
+        int removed = 0;
+        int added = 0;
+        int32_t oldHeight = 0;
+    };
+
+private:
 
     Settings currentSettings() const;
     void applySettings(const Settings& settings);
     void rebuild();
     void relayoutAll();
-    bool changeBlocks(int from, int charsAdded);
+    bool changeBlocks(int from, int charsRemoved, int charsAdded, bool sameGeometry);
     void clearNearViewAndCaret();
     bool sweepStaleLines(const QElapsedTimer& clock, qint64 budgetNs);
     void resetEstimator();
@@ -132,6 +145,7 @@ private:
     Frame frame_;
     mutable Estimator estimator_;
     mutable QHash<int, std::pair<int32_t, int32_t>> marginCache_; // format index: top, bottom
+    mutable LineReuse reuse_;
     int cursorWidth_ = 1;
     QPointer<QTextEdit> view_;
     int sweepNext_ = -1; // where clearing lines left from before a reset goes on

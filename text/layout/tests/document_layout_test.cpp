@@ -10,6 +10,8 @@
 #include <QTextDocument>
 #include <QTextImageFormat>
 
+#include <memory>
+
 #include "layout_fixture.h"
 #include "text/layout/document_layout.h"
 #include "tests/support/qt_test.h"
@@ -29,17 +31,21 @@ void compareLines(QTextDocument* expected, QTextDocument* actual)
     QTextBlock a = actual->begin();
     for (QTextBlock e = expected->begin(); e.isValid(); e = e.next(), a = a.next()) {
         const QString where = QStringLiteral("paragraph %1").arg(e.blockNumber());
-        QVERIFY2(actual->documentLayout()->blockBoundingRect(a) == expected->documentLayout()->blockBoundingRect(e),
-                 qPrintable(where));
+        const QRectF expectedRect = expected->documentLayout()->blockBoundingRect(e);
+        const QRectF actualRect = actual->documentLayout()->blockBoundingRect(a);
         const QTextLayout* el = e.layout();
         const QTextLayout* al = a.layout();
-        QVERIFY2(al->lineCount() == el->lineCount(), qPrintable(where));
-        for (int i = 0; i < el->lineCount(); ++i) {
+        for (int i = 0; i < qMin(el->lineCount(), al->lineCount()); ++i) {
             const QTextLine el1 = el->lineAt(i);
             const QTextLine al1 = al->lineAt(i);
-            QVERIFY2(al1.textStart() == el1.textStart() && al1.textLength() == el1.textLength(), qPrintable(where));
-            QVERIFY2(al1.position() == el1.position() && al1.height() == el1.height(), qPrintable(where));
+            const QString line = where + QStringLiteral(", line %1 at %2: y %3, height %4, expected y %5, height %6")
+                                             .arg(i).arg(el1.textStart()).arg(al1.y()).arg(al1.height())
+                                             .arg(el1.y()).arg(el1.height());
+            QVERIFY2(al1.textStart() == el1.textStart() && al1.textLength() == el1.textLength(), qPrintable(line));
+            QVERIFY2(al1.position() == el1.position() && al1.height() == el1.height(), qPrintable(line));
         }
+        QVERIFY2(al->lineCount() == el->lineCount(), qPrintable(where));
+        QVERIFY2(actualRect == expectedRect, qPrintable(where));
     }
     QCOMPARE(actual->documentLayout()->documentSize(), expected->documentLayout()->documentSize());
 }
@@ -76,6 +82,34 @@ QList<QPair<int, int>> walk(QTextEdit* edit, Qt::Key key, int presses)
         steps.append({edit->textCursor().position(), edit->verticalScrollBar()->value()});
     }
     return steps;
+}
+
+// Qt's own layout of the same text and formats, laid out completely.
+void compareWithFullLayout(QTextEdit* edit)
+{
+    QTextDocument* doc = edit->document();
+    qobject_cast<DocumentLayout*>(doc->documentLayout())->finishLayout();
+    std::unique_ptr<QTextDocument> full(doc->clone());
+    full->setPageSize(doc->pageSize());
+    full->rootFrame()->setFrameFormat(doc->rootFrame()->frameFormat());
+    full->setDefaultFont(doc->defaultFont());
+    full->setDefaultTextOption(doc->defaultTextOption());
+    compareLines(full.get(), doc);
+}
+
+// A paragraph of about `length` characters of prose, with an unbroken word
+// of `word` characters in its middle.
+QString longParagraph(int length, int word)
+{
+    static const char* const kWords[] = {"the ", "manuscript ", "lay ", "open ", "on ", "a ", "table, ",
+                                         "and ", "she ", "wrote ", "until ", "Extraordinarily ", "quiet. "};
+    QString text;
+    for (size_t i = 0; text.size() < length / 2; ++i)
+        text += QLatin1String(kWords[(i * 5) % std::size(kWords)]);
+    text += QString(word, u'w') + u' ';
+    for (size_t i = 0; text.size() < length; ++i)
+        text += QLatin1String(kWords[(i * 3) % std::size(kWords)]);
+    return text;
 }
 
 QImage pixels(QTextEdit* edit)
@@ -198,6 +232,92 @@ private Q_SLOTS:
             compareLines(qt->document(), ours->document());
             QCOMPARE(ours->textCursor().position(), 420);
             QCOMPARE(pixels(ours.get()), pixels(qt.get()));
+        }
+    }
+
+    void longParagraphMatchesQtsLayout_data()
+    {
+        QTest::addColumn<int>("width");
+        QTest::newRow("700") << 700;
+        QTest::newRow("523") << 523;
+        QTest::newRow("310") << 310;
+        QTest::newRow("1210") << 1210;
+    }
+
+    // One paragraph of 100,000 characters between two short ones, edited
+    // at its start, middle and end: the lines kept from before each edit
+    // and those laid out again must be where Qt's full layout puts them.
+    // The unbroken word in its middle is broken anywhere, line by line.
+    void longParagraphMatchesQtsLayout()
+    {
+        QFETCH(int, width);
+        auto ours = testing::makeEdit(LayoutKind::Ours, width);
+        QTextDocument* doc = ours->document();
+        QTextCursor c(doc);
+        c.insertText(QStringLiteral("Before."));
+        c.insertBlock();
+        c.insertText(longParagraph(100'000, 3'000));
+        c.insertBlock();
+        c.insertText(QStringLiteral("After."));
+        testing::settle();
+        compareWithFullLayout(ours.get());
+        const QTextBlock paragraph = doc->begin().next();
+        const int start = paragraph.position();
+        const int length = paragraph.length() - 1;
+        for (const int offset : {0, 5, length / 2 - 3, length / 2 + 1'500, length - 4, length}) {
+            const QString where = QStringLiteral("at %1").arg(offset);
+            c.setPosition(start + offset);
+            c.insertText(QStringLiteral("x"));
+            compareWithFullLayout(ours.get());
+            QVERIFY2(!QTest::currentTestFailed(), qPrintable(where + QStringLiteral(": typing")));
+            c.insertText(QStringLiteral(" "));
+            compareWithFullLayout(ours.get());
+            QVERIFY2(!QTest::currentTestFailed(), qPrintable(where + QStringLiteral(": a space")));
+            c.deletePreviousChar();
+            c.deletePreviousChar();
+            compareWithFullLayout(ours.get());
+            QVERIFY2(!QTest::currentTestFailed(), qPrintable(where + QStringLiteral(": deleting")));
+            c.setPosition(start + qMax(0, offset - 40));
+            c.setPosition(start + qMin(length, offset + 20), QTextCursor::KeepAnchor);
+            const QString cut = c.selectedText();
+            c.removeSelectedText();
+            compareWithFullLayout(ours.get());
+            QVERIFY2(!QTest::currentTestFailed(), qPrintable(where + QStringLiteral(": cutting")));
+            c.insertText(cut);
+            QTextCharFormat big;
+            big.setFontPointSize(22);
+            c.setPosition(start + qMax(0, offset - 10));
+            c.setPosition(start + qMin(length, offset + 10), QTextCursor::KeepAnchor);
+            c.mergeCharFormat(big);
+            compareWithFullLayout(ours.get());
+            QVERIFY2(!QTest::currentTestFailed(), qPrintable(where + QStringLiteral(": a larger size")));
+            // Several changes reported as one, with the lines asked for in
+            // between (as a caret's rectangle would).
+            c.beginEditBlock();
+            c.setPosition(start + offset);
+            c.insertText(QStringLiteral("several words typed at once "));
+            doc->documentLayout()->blockBoundingRect(paragraph);
+            c.setPosition(start + qMax(0, offset - 3));
+            c.deleteChar();
+            c.endEditBlock();
+            compareWithFullLayout(ours.get());
+            QVERIFY2(!QTest::currentTestFailed(), qPrintable(where + QStringLiteral(": one edit block")));
+        }
+    }
+
+    // Qt itself takes time in the square of a word's length; ours must
+    // still break it where Qt does, at every width, alone in its paragraph
+    // and after a short word on the same line.
+    void unbrokenWordBreaksLikeQt()
+    {
+        for (const int width : {700, 310}) {
+            auto ours = testing::makeEdit(LayoutKind::Ours, width);
+            QTextCursor c(ours->document());
+            c.insertText(QString(12'000, u'm'));
+            c.insertBlock();
+            c.insertText(QStringLiteral("short ") + QString(6'000, u'i') + QStringLiteral(" end"));
+            testing::settle();
+            compareWithFullLayout(ours.get());
         }
     }
 
