@@ -151,7 +151,9 @@ void TForm2::loadLastDocument(const settings::TCustomIniFile& ini)
         Form1->Memo1->ClearDocument();
         return;
     }
-    Form1->Memo1->LoadDocument(path.toStdString());
+    // ReadLastDocumentAhead started reading this file before the windows
+    // were made; the load takes that work when the file is still the same.
+    Form1->Memo1->LoadReadAheadDocument(path.toStdString());
     CurrentFilePath = path;
     Form1->SetCaption(QStringLiteral("Quelmar - ") + NamePart(path));
 }

@@ -3,7 +3,6 @@
 
 #include "base/errors.h"
 #include "base/file.h"
-#include "text/document_prefetch.h"
 
 #include <new>
 
@@ -11,8 +10,6 @@ namespace text {
 
 Document loadDocumentFile(const std::string& path)
 {
-    if (std::optional<Document> ahead = takePrefetchedDocument(base::expandPath(path)))
-        return std::move(*ahead);
     // A file larger than the memory the program may use fails before it
     // is read, as one no reader can take.
     const std::string bytes = base::readFile(path, base::FileFailures{

@@ -3,6 +3,7 @@
 #include "text/document_prefetch.h"
 
 #include "base/file.h"
+#include "text/document_file.h"
 #include "text/plain_text.h"
 #include "text/rtf/rtf_reader.h"
 
@@ -104,12 +105,12 @@ void readAhead(ReadAhead& job) noexcept
 {
     try {
         struct stat st {};
-        const int fd = base::detail::openRegularFile(job.expandedPath, st);
-        if (fd < 0)
+        // Closed however the read ends: it throws when memory runs out.
+        const base::detail::FileDescriptor file{base::detail::openRegularFile(job.expandedPath, st)};
+        if (file.fd < 0)
             return;
         bool recent = false;
-        std::optional<std::string> bytes = readRegularFile(fd, job.identity, recent);
-        ::close(fd);
+        std::optional<std::string> bytes = readRegularFile(file.fd, job.identity, recent);
         if (!bytes)
             return;
         if (auto rtf = readRtf(*bytes))
@@ -181,6 +182,13 @@ std::optional<Document> takePrefetchedDocument(const std::string& expandedPath)
         return std::nullopt;
     ++taken;
     return std::move(job->document);
+}
+
+Document loadReadAheadDocumentFile(const std::string& path)
+{
+    if (std::optional<Document> ahead = takePrefetchedDocument(base::expandPath(path)))
+        return std::move(*ahead);
+    return loadDocumentFile(path);
 }
 
 void dropPrefetchedDocument() { slot().take().reset(); }

@@ -22,6 +22,10 @@ void prefetchDocumentFile(const std::string& path);
 // for the worker. Any read-ahead pending is gone afterwards, used or not.
 std::optional<Document> takePrefetchedDocument(const std::string& expandedPath);
 
+// The document of `path`: the read-ahead's when it is of that file and
+// still current, else read now by loadDocumentFile, with its failures.
+Document loadReadAheadDocumentFile(const std::string& path);
+
 // Drops a read-ahead that no load will take, so its document does not stay.
 void dropPrefetchedDocument();
 

@@ -2,6 +2,7 @@
 
 #include "text/area/text_editor.h"
 #include "text/document_file.h"
+#include "text/document_prefetch.h"
 #include "text/document_release.h"
 #include "platform/qt_color.h"
 #include "platform/screen.h"
@@ -53,9 +54,12 @@ DefaultFont TextArea::defaultFont() const
     return f;
 }
 
-void TextArea::LoadDocument(const std::string& path)
+void TextArea::LoadDocument(const std::string& path) { showDocument(loadDocumentFile(path)); }
+
+void TextArea::LoadReadAheadDocument(const std::string& path) { showDocument(loadReadAheadDocumentFile(path)); }
+
+void TextArea::showDocument(Document doc)
 {
-    Document doc = loadDocumentFile(path);
     fillQtDocument(*editor_->document(), doc, defaultFont(), dotsPerInch());
     pictures_ = std::move(doc.pictures);
     editor_->moveCursor(QTextCursor::Start);

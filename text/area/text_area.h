@@ -25,6 +25,9 @@ public:
     explicit TextArea(QWidget* parent = nullptr);
 
     void LoadDocument(const std::string& path);
+    // LoadDocument for a file read ahead at start-up: the read-ahead's
+    // document when it is still the file's, else the file read now.
+    void LoadReadAheadDocument(const std::string& path);
     void SaveDocument(const std::string& path) const;
     // The bytes SaveDocument writes, for a copy kept elsewhere.
     RtfFile DocumentRtf() const;
@@ -62,6 +65,7 @@ protected:
     void contextMenuEvent(QContextMenuEvent* e) override;
 
 private:
+    void showDocument(Document doc);
     void applyFont();
     void placeEditor();
     int dotsPerInch() const;

@@ -95,10 +95,10 @@ TEST_P(DocumentPrefetch, LoadTakesOnlyAReadAheadOfTheFileAsItIs)
     prefetchDocumentFile("novel.rtf");
     c.between(folder_);
     const std::size_t before = prefetchedDocumentsTaken();
-    EXPECT_EQ(joinedText(loadDocumentFile(c.loaded)), c.text);
+    EXPECT_EQ(joinedText(loadReadAheadDocumentFile(c.loaded)), c.text);
     EXPECT_EQ(prefetchedDocumentsTaken() - before, c.taken ? 1u : 0u);
     // Used or not, it is gone: the next load reads the file itself.
-    EXPECT_EQ(joinedText(loadDocumentFile("novel.rtf")), joinedText(loadDocumentFile(fs::current_path() / "novel.rtf")));
+    EXPECT_EQ(joinedText(loadReadAheadDocumentFile("novel.rtf")), joinedText(loadReadAheadDocumentFile(fs::current_path() / "novel.rtf")));
     EXPECT_EQ(prefetchedDocumentsTaken() - before, c.taken ? 1u : 0u);
 }
 
@@ -111,7 +111,7 @@ TEST_F(DocumentPrefetch, FailedReadAheadLeavesTheLoadItsOpenError)
 {
     prefetchDocumentFile("missing.rtf");
     try {
-        loadDocumentFile("missing.rtf");
+        loadReadAheadDocumentFile("missing.rtf");
         FAIL() << "no error";
     } catch (const EFOpenError& e) {
         EXPECT_STREQ(e.what(), ("Cannot open file \"" + (folder_ / "missing.rtf").string()
@@ -127,8 +127,21 @@ TEST_F(DocumentPrefetch, NonRegularFilesAreLeftToTheLoad)
     ::mkfifo((folder_ / "fifo").c_str(), 0600);
     for (const char* name : {"sub", "fifo"}) {
         prefetchDocumentFile(name);
-        EXPECT_THROW(loadDocumentFile(name), EFOpenError) << name;
+        EXPECT_THROW(loadReadAheadDocumentFile(name), EFOpenError) << name;
     }
+}
+
+// Only the load that names the read-ahead takes it: a plain load reads the
+// file, and the read-ahead stays for the load it was made for.
+TEST_F(DocumentPrefetch, PlainLoadLeavesTheReadAheadAlone)
+{
+    prefetchDocumentFile("novel.rtf");
+    settle();
+    const std::size_t before = prefetchedDocumentsTaken();
+    EXPECT_EQ(joinedText(loadDocumentFile("novel.rtf")), "Old text");
+    EXPECT_EQ(prefetchedDocumentsTaken(), before);
+    EXPECT_EQ(joinedText(loadReadAheadDocumentFile("novel.rtf")), "Old text");
+    EXPECT_EQ(prefetchedDocumentsTaken() - before, 1u);
 }
 
 } // namespace
