@@ -63,6 +63,31 @@ size_t copyPlainAscii(const char16_t* units, size_t count, char* target)
     return i;
 }
 
+// The byte of Windows-1252, the code page the header declares, that stands
+// for `c` in the fallback of \uN; 0 where the code page has no such
+// character (and for control characters, which make no useful fallback).
+uint8_t windows1252Byte(char16_t c)
+{
+    if (c >= 0x20 && c < 0x7F)
+        return static_cast<uint8_t>(c);
+    if (c >= 0xA0 && c <= 0xFF)
+        return static_cast<uint8_t>(c);
+    // 0x80..0x9F: the code page's own characters there, 0 for its holes.
+    static constexpr char16_t kHigh[32] = {
+        0x20AC, 0, 0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021,
+        0x02C6, 0x2030, 0x0160, 0x2039, 0x0152, 0, 0x017D, 0,
+        0, 0x2018, 0x2019, 0x201C, 0x201D, 0x2022, 0x2013, 0x2014,
+        0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0, 0x017E, 0x0178,
+    };
+    if (c < 0x0152)
+        return 0;
+    for (uint8_t i = 0; i < 32; ++i) {
+        if (kHigh[i] == c)
+            return static_cast<uint8_t>(0x80 + i);
+    }
+    return 0;
+}
+
 } // namespace
 
 class RtfStreamWriter::Body {
@@ -292,22 +317,21 @@ void RtfStreamWriter::Body::text(std::u16string_view text)
         case u'\t': out_ += "\\tab "; break;
         case u'\u2028': out_ += "\\line "; break;
         default:
-            out_.unicode(c);
+            out_.unicode(c, windows1252Byte(c));
             break;
         }
     }
 }
 
 // A ';' would end the name early, a \tab would be lost: everything but
-// letters, digits and plain punctuation goes as \uN.
+// letters, digits and plain punctuation goes as \uN with its fallback.
 void RtfStreamWriter::Body::faceName(RtfOutput& out, std::u16string_view face) const
 {
     for (const char16_t c : face) {
         if (isPlainAscii(c) && c != u';') {
             out += static_cast<char>(c);
         } else {
-            out.word("u", static_cast<int16_t>(c));
-            out += '?';
+            out.unicode(c, c == u';' ? 0 : windows1252Byte(c));
         }
     }
 }

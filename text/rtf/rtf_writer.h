@@ -13,7 +13,8 @@
 
 namespace text {
 
-// Plain ASCII output: every other character as \uN with a '?' fallback. No
+// Plain ASCII output: every other character as \uN with its Windows-1252
+// byte as a hexadecimal fallback (\'3f where that code page lacks it). No
 // byte-order mark, nothing before "{\rtf1" or after the closing brace.
 std::string writeRtf(const Document& document);
 // The same, in the writer's own buffer, sparing a copy.

@@ -200,10 +200,18 @@ private Q_SLOTS:
     void defaultFormatsFollowTheFontSetting()
     {
         // Text in the default font carries no face of its own in Qt, so a
-        // later font change reaches it; saving writes the face explicitly.
+        // later font change reaches it; saving writes the face explicitly,
+        // but the text area's colour as the automatic one, whether the text
+        // took it by default or was given it, so other readers show it in
+        // their own default. Another colour stays.
+        CharFormat given;
+        given.hasColor = true, given.color = 0x0000FF;
+        CharFormat other;
+        other.hasColor = true, other.color = 0x00FF00;
         Document doc;
-        doc.paragraphs[0].text = u"typed";
-        doc.paragraphs[0].runs = {Run{5, CharFormat{}, Run::kNoPicture}};
+        doc.paragraphs[0].text = u"typedgivenother";
+        doc.paragraphs[0].runs = {Run{5, CharFormat{}, Run::kNoPicture}, Run{5, given, Run::kNoPicture},
+                                  Run{5, other, Run::kNoPicture}};
         QTextDocument qt;
         text::DefaultFont font{QStringLiteral("Calibri"), 14, 0x000000FF, false, 204};
         text::fillQtDocument(qt, doc, font, 96);
@@ -212,7 +220,8 @@ private Q_SLOTS:
         font.points = 18;
         const Document back = text::readQtDocument(qt, {}, font, 96);
         QCOMPARE(describe(back), QStringLiteral("P align=0 li=0 ri=0 fi=0 sb=0 sa=0 sl=0\n"
-                                                "  [typed] Liberation Serif/204 36 ff pict=-1"));
+                                                "  [typedgiven] Liberation Serif/204 36 auto pict=-1\n"
+                                                "  [other] Liberation Serif/204 36 ff00 pict=-1"));
     }
 
     void picturesAreKeptForSaving()
