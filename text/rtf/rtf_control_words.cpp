@@ -21,7 +21,8 @@ constexpr uint32_t kJustify = static_cast<uint32_t>(Alignment::Justify);
 
 // Destinations the model cannot hold are skipped with everything in them:
 // headers, footers, footnotes, comments, field instructions, document
-// information, style and list definitions, and the fallback copies that
+// information, style and list definitions, form fields' settings and
+// entries (a field shows its result only), and the fallback copies that
 // writers add for readers without shapes or nested tables.
 constexpr RtfControlWord kWords[] = {
     {"aftncn", A::Skip}, {"aftnsep", A::Skip}, {"aftnsepc", A::Skip},
@@ -32,11 +33,13 @@ constexpr RtfControlWord kWords[] = {
     {"blue", A::Blue}, {"bullet", A::Character, 0x2022},
     {"cell", A::Cell}, {"cf", A::Color}, {"colortbl", A::ColorTable}, {"column", A::SectionBreak},
     {"comment", A::Skip}, {"cpg", A::FontCodePage},
-    {"do", A::Skip}, {"emdash", A::Character, 0x2014}, {"emspace", A::Character, 0x2003},
+    {"datafield", A::Skip}, {"do", A::Skip}, {"emdash", A::Character, 0x2014}, {"emspace", A::Character, 0x2003},
     {"endash", A::Character, 0x2013}, {"enspace", A::Character, 0x2002},
-    {"f", A::Font}, {"fcharset", A::FontCharset}, {"fi", A::FirstIndent}, {"fldinst", A::Skip},
+    {"f", A::Font}, {"fcharset", A::FontCharset},
+    {"ffdeftext", A::Skip}, {"ffentrymcr", A::Skip}, {"ffexitmcr", A::Skip}, {"ffformat", A::Skip},
+    {"ffhelptext", A::Skip}, {"ffl", A::Skip}, {"ffname", A::Skip}, {"ffstattext", A::Skip}, {"fi", A::FirstIndent}, {"fldinst", A::Skip},
     {"fonttbl", A::FontTable}, {"footer", A::Skip}, {"footerf", A::Skip}, {"footerl", A::Skip},
-    {"footerr", A::Skip}, {"footnote", A::Skip}, {"fs", A::FontSize},
+    {"footerr", A::Skip}, {"footnote", A::Skip}, {"formfield", A::Skip}, {"fs", A::FontSize},
     {"ftncn", A::Skip}, {"ftnsep", A::Skip}, {"ftnsepc", A::Skip},
     {"green", A::Green},
     {"header", A::Skip}, {"headerf", A::Skip}, {"headerl", A::Skip}, {"headerr", A::Skip},
