@@ -24,6 +24,11 @@ struct RtfGroupState {
     RtfDestination beforeUpr = RtfDestination::Text; // what \ud returns to
     int32_t unicodeSkip = 1;  // \ucN
     uint32_t codePage = 0;    // of the current font; 0: the document's
+    // Where the group's '{' stands, and how much text the body had then: a
+    // group is kept whole only when no text of it has been read.
+    size_t start = 0;
+    size_t paragraphsAtStart = 0;
+    size_t textAtStart = 0;
 };
 
 class RtfReader {
@@ -35,7 +40,7 @@ private:
     void handleToken(const RtfToken& token);
     void skipOverflowed(const RtfToken& token);
     void handleTextToken(const RtfToken& token);
-    void openGroup();
+    void openGroup(size_t offset);
     void closeGroup(size_t endOffset);
     void handleWord(const RtfToken& token);
     void dispatchWord(const RtfControlWord& word, const RtfToken& token);
@@ -66,6 +71,17 @@ private:
     void colorTableText(std::string_view bytes);
     void selectFont(int32_t number);
     void selectColor(int32_t index);
+
+    // Groups the model cannot show, kept (rtf_kept.cpp).
+    bool groupIsUntouched() const;
+    void keepDestination(std::string_view name);
+    size_t keepSource(size_t begin, size_t end, bool wholeGroup, KeptGroup& out);
+    void anchor(KeptGroup&& kept);
+    void openField();
+    void fieldResult();
+    void closeField(size_t endOffset);
+    void pageSetting(const RtfToken& token);
+    void finishKept();
 
     // Pictures (rtf_picture.cpp).
     void startPicture(size_t wordOffset);
@@ -113,6 +129,20 @@ private:
     std::vector<std::optional<uint32_t>> colors_;
     uint32_t red_ = 0, green_ = 0, blue_ = 0;
     bool colorSet_ = false;
+
+    // Kept groups: fields under way (their group's depth, and whether the
+    // opening up to their result has been kept), the document's own groups,
+    // and the page settings met.
+    struct OpenField {
+        size_t start;
+        size_t depth;
+        bool resultKept = false;
+    };
+    std::vector<OpenField> fields_;
+    std::vector<KeptGroup> preambleGroups_;
+    std::vector<KeptGroup> headerGroups_;
+    std::string settings_;
+    std::vector<std::string_view> settingNames_;
 
     // The picture being read.
     Picture picture_;

@@ -1,0 +1,212 @@
+// Groups the model cannot show (footnotes, comments, bookmarks, field
+// instructions, headers, the stylesheet...) kept as the file's own bytes, so
+// that a save writes them back: inline ones as anchors in their paragraph,
+// the document's own in the preamble.
+#include "text/rtf/rtf_reader_state.h"
+
+#include <algorithm>
+#include <array>
+
+namespace text {
+
+namespace {
+
+// Words whose number names a font, or a colour, of the file's tables.
+bool namesFont(std::string_view word) { return word == "f" || word == "af"; }
+
+bool namesColor(std::string_view word)
+{
+    static constexpr std::array<std::string_view, 13> kWords = {
+        "cf", "cb", "highlight", "chcbpat", "chcfpat", "cbpat", "cfpat",
+        "brdrcf", "clcbpat", "clcfpat", "trcbpat", "trcfpat", "ulc",
+    };
+    return std::find(kWords.begin(), kWords.end(), word) != kWords.end();
+}
+
+// The document's own groups, written back in the preamble wherever they stood.
+bool isDocumentGroup(std::string_view name)
+{
+    static constexpr std::array<std::string_view, 4> kWords = {"stylesheet", "listtable", "listoverridetable", "info"};
+    return std::find(kWords.begin(), kWords.end(), name) != kWords.end();
+}
+
+bool isHeaderOrFooter(std::string_view name) { return name.starts_with("header") || name.starts_with("footer"); }
+
+// Groups that belong to a place in the text even before the first character.
+bool isInline(std::string_view name)
+{
+    return name == "footnote" || name == "annotation" || name.starts_with("atn") || name.starts_with("atrf") ||
+           name.starts_with("bkmk") || name == "xe" || name == "tc" || name == "rxe" || name == "txe";
+}
+
+} // namespace
+
+bool RtfReader::groupIsUntouched() const
+{
+    return !stack_.empty() && document_.paragraphs.size() == state_.paragraphsAtStart &&
+           paragraph_.text.size() == state_.textAtStart;
+}
+
+// A destination word that this reader does not show begins the group: the
+// group is kept whole and the tokenizer goes on after it.
+void RtfReader::keepDestination(std::string_view name)
+{
+    // The instruction of a field is kept with the field.
+    if (!fields_.empty() && fields_.back().depth + 1 == stack_.size())
+        return;
+    if (!groupIsUntouched())
+        return;
+    KeptGroup kept;
+    const size_t end = keepSource(state_.start, input_.size(), true, kept);
+    // Back to the group's own '}', so that it closes as any group does.
+    tokens_.seek(end > state_.start && input_[end - 1] == '}' ? end - 1 : end);
+    const bool beforeText = document_.paragraphs.empty() && paragraph_.text.empty() && paragraph_.anchors.empty();
+    if (isHeaderOrFooter(name))
+        headerGroups_.push_back(std::move(kept));
+    else if (isDocumentGroup(name) || (beforeText && !isInline(name)))
+        preambleGroups_.push_back(std::move(kept));
+    else
+        anchor(std::move(kept));
+}
+
+// Copies input_[begin, end) into `out` (a whole group: up to its closing
+// brace, adding the braces a cut-off file lacks), noting each number that
+// names a font or colour of the tables. Returns where the copy ended.
+size_t RtfReader::keepSource(size_t begin, size_t end, bool wholeGroup, KeptGroup& out)
+{
+    RtfTokenizer tokens(input_.substr(0, end));
+    tokens.seek(begin);
+    size_t depth = 0;
+    size_t stop = end;
+    while (true) {
+        const RtfToken token = tokens.next();
+        if (token.kind == RtfToken::Kind::End)
+            break;
+        if (token.kind == RtfToken::Kind::GroupStart) {
+            ++depth;
+        } else if (token.kind == RtfToken::Kind::GroupEnd) {
+            if (depth > 0)
+                --depth;
+            if (wholeGroup && depth == 0) {
+                stop = token.offset + 1;
+                break;
+            }
+        } else if (token.kind == RtfToken::Kind::ControlWord && token.hasParameter) {
+            if (token.text == "bin") {
+                tokens.takeBinary(token.parameter);
+                continue;
+            }
+            const bool font = namesFont(token.text);
+            if (!font && !namesColor(token.text))
+                continue;
+            KeptReference ref;
+            ref.at = static_cast<uint32_t>(token.offset + 1 + token.text.size() - begin);
+            size_t digitsEnd = token.offset + 1 + token.text.size();
+            if (digitsEnd < end && input_[digitsEnd] == '-')
+                ++digitsEnd;
+            while (digitsEnd < end && input_[digitsEnd] >= '0' && input_[digitsEnd] <= '9')
+                ++digitsEnd;
+            ref.length = static_cast<uint32_t>(digitsEnd - begin) - ref.at;
+            ref.isColor = !font;
+            bool known = false;
+            if (font) {
+                for (const FontNumber& number : fontNumbers_) {
+                    if (number.number == token.parameter) {
+                        ref.font = document_.fonts[static_cast<size_t>(number.index)];
+                        known = true;
+                        break;
+                    }
+                }
+            } else if (token.parameter >= 0 && static_cast<size_t>(token.parameter) < colors_.size()) {
+                const auto& color = colors_[static_cast<size_t>(token.parameter)];
+                ref.automatic = !color;
+                ref.color = color.value_or(0);
+                known = true;
+            }
+            // A number the tables do not hold is written back as it stands.
+            if (known)
+                out.references.push_back(std::move(ref));
+        }
+    }
+    if (!wholeGroup || depth == 0)
+        stop = std::min(stop, tokens.position());
+    out.source.assign(input_.substr(begin, stop - begin));
+    if (wholeGroup && stop == end)
+        out.source.append(depth, '}');
+    return stop;
+}
+
+void RtfReader::anchor(KeptGroup&& kept)
+{
+    paragraph_.anchors.push_back(
+        Anchor{static_cast<uint32_t>(paragraph_.text.size()), static_cast<uint32_t>(document_.kept.size())});
+    document_.kept.push_back(std::move(kept));
+}
+
+void RtfReader::openField()
+{
+    if (groupIsUntouched())
+        fields_.push_back(OpenField{state_.start, stack_.size()});
+}
+
+// The result's own group opens: what stands before it (the field's
+// instruction) is kept as an anchor that opens the field, and the result is
+// read as text.
+void RtfReader::fieldResult()
+{
+    if (fields_.empty() || fields_.back().depth + 1 != stack_.size() || fields_.back().resultKept)
+        return;
+    OpenField& field = fields_.back();
+    KeptGroup kept;
+    kept.kind = KeptGroup::Kind::FieldStart;
+    keepSource(field.start, tokens_.position(), false, kept);
+    const char last = kept.source.empty() ? ' ' : kept.source.back();
+    if ((last >= 'a' && last <= 'z') || (last >= '0' && last <= '9'))
+        kept.source += ' ';
+    field.resultKept = true;
+    anchor(std::move(kept));
+}
+
+void RtfReader::closeField(size_t endOffset)
+{
+    const OpenField field = fields_.back();
+    fields_.pop_back();
+    KeptGroup kept;
+    if (field.resultKept) {
+        kept.kind = KeptGroup::Kind::FieldEnd;
+        kept.source = "}}";
+    } else {
+        // A field without a result shows nothing: kept whole.
+        keepSource(field.start, endOffset, true, kept);
+    }
+    anchor(std::move(kept));
+}
+
+void RtfReader::pageSetting(const RtfToken& token)
+{
+    if (std::find(settingNames_.begin(), settingNames_.end(), token.text) != settingNames_.end() ||
+        settingNames_.size() >= 64)
+        return;
+    settingNames_.push_back(token.text);
+    settings_ += '\\';
+    settings_ += token.text;
+    if (token.hasParameter)
+        settings_ += std::to_string(token.parameter);
+}
+
+// The preamble in the order a file gives it: the document's groups, the
+// page settings, then headers and footers, which belong to the section.
+void RtfReader::finishKept()
+{
+    document_.preamble = std::move(preambleGroups_);
+    if (!settings_.empty()) {
+        KeptGroup settings;
+        settings.source = std::move(settings_);
+        settings.source += ' ';
+        document_.preamble.push_back(std::move(settings));
+    }
+    for (KeptGroup& group : headerGroups_)
+        document_.preamble.push_back(std::move(group));
+}
+
+} // namespace text
