@@ -55,19 +55,23 @@ void TextArea::LoadDocument(const std::string& path)
     Document doc = loadDocumentFile(path);
     fillQtDocument(*editor_->document(), doc, defaultFont(), dotsPerInch());
     pictures_ = std::move(doc.pictures);
+    kept_ = KeptFromLoad{std::move(doc.preamble), std::move(doc.kept), doc.codePage};
     editor_->moveCursor(QTextCursor::Start);
     releaseInBackground(std::move(doc));
 }
 
 void TextArea::SaveDocument(const std::string& path) const
 {
-    saveDocumentFile(path, [this] { return writeQtDocumentRtf(*editor_->document(), pictures_, defaultFont(), dotsPerInch()); });
+    saveDocumentFile(path, [this] {
+        return writeQtDocumentRtf(*editor_->document(), pictures_, defaultFont(), dotsPerInch(), &kept_);
+    });
 }
 
 void TextArea::ClearDocument()
 {
     editor_->clear();
     pictures_.clear();
+    kept_ = KeptFromLoad{};
     editor_->document()->setModified(false);
 }
 

@@ -42,7 +42,7 @@ constexpr RtfControlWord kWords[] = {
     {"fonttbl", A::FontTable}, {"footer", A::Skip}, {"footerf", A::Skip}, {"footerl", A::Skip},
     {"footerr", A::Skip}, {"footery", A::PageSetting}, {"footnote", A::Skip}, {"formfield", A::Skip}, {"fs", A::FontSize},
     {"ftncn", A::Skip}, {"ftnsep", A::Skip}, {"ftnsepc", A::Skip},
-    {"green", A::Green}, {"gutter", A::PageSetting},
+    {"generator", A::Skip}, {"green", A::Green}, {"gutter", A::PageSetting},
     {"header", A::Skip}, {"headerf", A::Skip}, {"headerl", A::Skip}, {"headerr", A::Skip}, {"headery", A::PageSetting},
     {"i", A::Italic}, {"info", A::Skip},
     {"jpegblip", A::PictureKind, kJpeg},

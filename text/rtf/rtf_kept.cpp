@@ -30,6 +30,14 @@ bool isDocumentGroup(std::string_view name)
     return std::find(kWords.begin(), kWords.end(), name) != kWords.end();
 }
 
+// Copies of what the model does show, in another form: nested tables'
+// structure and their flat fallback, old-style numbering (its text is read),
+// the fallback of a picture. Writing them back would show things twice.
+bool isCopy(std::string_view name)
+{
+    return name == "nesttableprops" || name == "nonesttables" || name == "pn" || name == "nonshppict";
+}
+
 bool isHeaderOrFooter(std::string_view name) { return name.starts_with("header") || name.starts_with("footer"); }
 
 // Groups that belong to a place in the text even before the first character.
@@ -54,7 +62,7 @@ void RtfReader::keepDestination(std::string_view name)
     // The instruction of a field is kept with the field.
     if (!fields_.empty() && fields_.back().depth + 1 == stack_.size())
         return;
-    if (!groupIsUntouched())
+    if (!groupIsUntouched() || isCopy(name))
         return;
     KeptGroup kept;
     const size_t end = keepSource(state_.start, input_.size(), true, kept);
