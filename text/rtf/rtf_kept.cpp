@@ -125,6 +125,11 @@ size_t RtfReader::keepSource(size_t begin, size_t end, bool wholeGroup, KeptGrou
                         break;
                     }
                 }
+            } else if (token.parameter == 0 && colors_.empty()) {
+                // Colour 0 without a table is the automatic colour, as a
+                // save with no colours of its own writes it.
+                ref.automatic = true;
+                known = true;
             } else if (token.parameter >= 0 && static_cast<size_t>(token.parameter) < colors_.size()) {
                 const auto& color = colors_[static_cast<size_t>(token.parameter)];
                 ref.automatic = !color;

@@ -63,7 +63,8 @@ Document RtfReader::read()
     if (!paragraph_.text.empty() || !paragraph_.anchors.empty() || !endedParagraph_)
         endParagraph();
     finishKept();
-    document_.codePage = ansiCodePage_;
+    // The code page the bytes were read in: one iconv lacks reads as 1252.
+    document_.codePage = ansiCodePage_ == kWindowsLatin1 ? ansiCodePage_ : decoder(ansiCodePage_).codePage();
     return std::move(document_);
 }
 

@@ -66,16 +66,8 @@ TEST_P(ManuscriptTest, EditAndSaveKeepEverything)
         EXPECT_NE(saved.find(piece), std::string::npos) << piece << "\n" << saved;
     const auto back = readRtf(saved);
     ASSERT_TRUE(back.has_value());
-    // The bytes of every group; a reference to the automatic colour may be
-    // read as a plain number when the file written has no colour table.
-    const auto sources = [](const std::vector<KeptGroup>& groups) {
-        std::vector<std::string> out;
-        for (const KeptGroup& g : groups)
-            out.push_back(g.source);
-        return out;
-    };
-    EXPECT_EQ(sources(back->kept), sources(original.kept));
-    EXPECT_EQ(sources(back->preamble), sources(original.preamble));
+    EXPECT_EQ(back->kept, original.kept);
+    EXPECT_EQ(back->preamble, original.preamble);
     EXPECT_EQ(testing::joinedText(*back), "Edited first. " + testing::joinedText(original));
     for (size_t i = 1; i < original.paragraphs.size(); ++i)
         EXPECT_EQ(back->paragraphs.at(i).anchors, original.paragraphs[i].anchors) << i;
