@@ -11,6 +11,7 @@
 
 #include <QtGui/private/qtextdocument_p.h>
 
+#include <algorithm>
 #include <optional>
 #include <unordered_map>
 
@@ -99,6 +100,8 @@ private:
     };
 
     const Resolved& charFormat(int index);
+    Resolved resolve(const QTextCharFormat& f, size_t id);
+    Resolved anchoredBase(const QTextCharFormat& f, size_t id);
     ParagraphFormat paragraphFormat(int index);
     const std::vector<uint32_t>& blockAnchors(int index);
     void endParagraph();
@@ -117,6 +120,7 @@ private:
     std::vector<std::optional<Resolved>> resolved_;
     std::vector<std::optional<ParagraphFormat>> paragraphs_;
     std::vector<std::optional<std::vector<uint32_t>>> blockAnchors_;
+    std::vector<std::pair<QTextCharFormat, Resolved>> anchoredBases_;
     std::optional<InReadingOrder<QTextBlockData>> block_;
     // The current block's format and where its separator is in the text;
     // once the blocks and the text disagree, which a sound document never
@@ -135,16 +139,46 @@ const typename Walk<Sink>::Resolved& Walk<Sink>::charFormat(int index)
     if (i >= resolved_.size())
         resolved_.resize(i + 1);
     if (!resolved_[i]) {
-        const QTextCharFormat f = index < formats_.size() ? formats_[index].toCharFormat() : QTextCharFormat();
-        Resolved r;
-        r.format = chars_.fromQt(f);
-        r.id = static_cast<uint32_t>(i);
-        r.image = f.isImageFormat();
-        r.loaded = r.image && f.hasProperty(kPictureProperty) ? f.intProperty(kPictureProperty) : -1;
-        r.anchors = anchorsOf(f);
-        resolved_[i] = r;
+        QTextCharFormat f = index < formats_.size() ? formats_[index].toCharFormat() : QTextCharFormat();
+        if (f.hasProperty(kAnchorsProperty)) {
+            // Each anchored character has a format of its own: resolved as
+            // the format it has besides, once, under that format's name.
+            std::vector<uint32_t> anchors = anchorsOf(f);
+            f.clearProperty(kAnchorsProperty);
+            Resolved r = anchoredBase(f, i);
+            r.anchors = std::move(anchors);
+            resolved_[i] = std::move(r);
+        } else {
+            resolved_[i] = resolve(f, i);
+        }
     }
     return *resolved_[i];
+}
+
+template <class Sink>
+typename Walk<Sink>::Resolved Walk<Sink>::resolve(const QTextCharFormat& f, size_t id)
+{
+    Resolved r;
+    r.format = chars_.fromQt(f);
+    r.id = static_cast<uint32_t>(id);
+    r.image = f.isImageFormat();
+    r.loaded = r.image && f.hasProperty(kPictureProperty) ? f.intProperty(kPictureProperty) : -1;
+    return r;
+}
+
+template <class Sink>
+typename Walk<Sink>::Resolved Walk<Sink>::anchoredBase(const QTextCharFormat& f, size_t id)
+{
+    for (const auto& [format, resolved] : anchoredBases_) {
+        if (format == f)
+            return resolved;
+    }
+    // The same format unanchored, where the document has it, names both.
+    const auto same = std::find(formats_.begin(), formats_.end(), QTextFormat(f));
+    if (same != formats_.end())
+        id = static_cast<size_t>(same - formats_.begin());
+    anchoredBases_.emplace_back(f, resolve(f, id));
+    return anchoredBases_.back().second;
 }
 
 template <class Sink>
