@@ -1,7 +1,8 @@
 // The editing surface inside the text area: a QTextEdit with no scroll bars,
 // word wrap at its width, Tab moving the focus, the window's shortcuts never
 // taken for editing, no context menu of its own, and the selection hidden
-// while it lacks the focus.
+// while it lacks the focus. Copying and pasting within it, or dragging,
+// carries the text's formats whole, with what they keep unseen.
 #pragma once
 
 #include <QTextEdit>
@@ -19,6 +20,8 @@ protected:
     void focusInEvent(QFocusEvent* e) override;
     void focusOutEvent(QFocusEvent* e) override;
     void keyPressEvent(QKeyEvent* e) override;
+    QMimeData* createMimeDataFromSelection() const override;
+    void insertFromMimeData(const QMimeData* source) override;
 
 private:
     bool isWindowShortcut(const QKeyEvent* key) const;
