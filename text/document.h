@@ -71,8 +71,8 @@ struct Picture {
 // table: the entry itself is kept, so that a save writes the number the
 // entry has in the tables it writes.
 struct KeptReference {
-    uint32_t at = 0;      // where the number stands in KeptGroup::source
-    uint32_t length = 0;  // its digits (and sign)
+    uint32_t at = 0;      // where the number goes in KeptGroup::source
+    uint32_t length = 0;  // digits of it there (0: the source leaves it out)
     bool isColor = false;
     Font font;            // the font named (!isColor)
     uint32_t color = 0;   // the colour named (isColor), 0x00BBGGRR

@@ -86,10 +86,16 @@ size_t RtfReader::keepSource(size_t begin, size_t end, bool wholeGroup, KeptGrou
     tokens.seek(begin);
     size_t depth = 0;
     size_t stop = end;
+    // Where the last control began: a file cut off in the middle of one
+    // loses it, so that the braces added do not become part of it.
+    size_t lastControl = end;
     while (true) {
         const RtfToken token = tokens.next();
         if (token.kind == RtfToken::Kind::End)
             break;
+        const bool control = token.kind == RtfToken::Kind::ControlWord || token.kind == RtfToken::Kind::ControlSymbol ||
+                             token.kind == RtfToken::Kind::HexByte;
+        lastControl = control ? token.offset : end;
         if (token.kind == RtfToken::Kind::GroupStart) {
             ++depth;
         } else if (token.kind == RtfToken::Kind::GroupEnd) {
@@ -143,8 +149,31 @@ size_t RtfReader::keepSource(size_t begin, size_t end, bool wholeGroup, KeptGrou
     }
     if (!wholeGroup || depth == 0)
         stop = std::min(stop, tokens.position());
-    out.source.assign(input_.substr(begin, stop - begin));
-    if (wholeGroup && stop == end)
+    const bool cutOff = wholeGroup && stop == end;
+    size_t sourceEnd = cutOff ? std::min(lastControl, stop) : stop;
+    // A backslash at the very end escapes nothing yet.
+    size_t backslashes = 0;
+    while (cutOff && backslashes < sourceEnd - begin && input_[sourceEnd - 1 - backslashes] == '\\')
+        ++backslashes;
+    if (backslashes % 2 == 1)
+        --sourceEnd;
+    // The numbers the references stand for are left out of the kept bytes,
+    // so that the same group reads back the same however a save numbered it.
+    size_t from = begin;
+    size_t kept = 0;
+    for (KeptReference& ref : out.references) {
+        const size_t numberAt = begin + ref.at;
+        if (numberAt + ref.length > sourceEnd)
+            break;
+        out.source.append(input_.substr(from, numberAt - from));
+        ref.at = static_cast<uint32_t>(out.source.size());
+        from = numberAt + ref.length;
+        ref.length = 0;
+        ++kept;
+    }
+    out.references.resize(kept);
+    out.source.append(input_.substr(from, sourceEnd - from));
+    if (cutOff)
         out.source.append(depth, '}');
     return stop;
 }
@@ -159,7 +188,7 @@ void RtfReader::anchor(KeptGroup&& kept)
 void RtfReader::openField()
 {
     if (groupIsUntouched())
-        fields_.push_back(OpenField{state_.start, stack_.size()});
+        fields_.push_back(OpenField{state_.start, stack_.size(), document_.paragraphs.size(), paragraph_.text.size()});
 }
 
 // The result's own group opens: what stands before it (the field's
@@ -170,6 +199,10 @@ void RtfReader::fieldResult()
     if (fields_.empty() || fields_.back().depth + 1 != stack_.size() || fields_.back().resultKept)
         return;
     OpenField& field = fields_.back();
+    // Text read before the result (a broken field) is shown already; the
+    // opening kept would bring it back twice.
+    if (document_.paragraphs.size() != field.paragraphs || paragraph_.text.size() != field.text)
+        return;
     KeptGroup kept;
     kept.kind = KeptGroup::Kind::FieldStart;
     keepSource(field.start, tokens_.position(), false, kept);
@@ -188,11 +221,29 @@ void RtfReader::closeField(size_t endOffset)
     if (field.resultKept) {
         kept.kind = KeptGroup::Kind::FieldEnd;
         kept.source = "}}";
-    } else {
+    } else if (document_.paragraphs.size() == field.paragraphs && paragraph_.text.size() == field.text) {
         // A field without a result shows nothing: kept whole.
         keepSource(field.start, endOffset, true, kept);
+    } else {
+        // Text of a field with no result group has been shown: it stays
+        // text, and the field goes, rather than coming back twice.
+        return;
     }
     anchor(std::move(kept));
+}
+
+// A file cut off inside a field's result: the field closes where the text
+// ends, as a save will close it.
+void RtfReader::closeOpenFields()
+{
+    for (; !fields_.empty(); fields_.pop_back()) {
+        if (fields_.back().resultKept) {
+            KeptGroup end;
+            end.kind = KeptGroup::Kind::FieldEnd;
+            end.source = "}}";
+            anchor(std::move(end));
+        }
+    }
 }
 
 void RtfReader::pageSetting(const RtfToken& token)

@@ -59,6 +59,7 @@ Document RtfReader::read()
     // A picture cut off by the end of the file is dropped: its group could
     // not be written back whole.
     pictureOpen_ = false;
+    closeOpenFields();
     // A final \par ends the last paragraph; it does not begin an empty one.
     if (!paragraph_.text.empty() || !paragraph_.anchors.empty() || !endedParagraph_)
         endParagraph();

@@ -80,6 +80,7 @@ private:
     void openField();
     void fieldResult();
     void closeField(size_t endOffset);
+    void closeOpenFields();
     void pageSetting(const RtfToken& token);
     void finishKept();
 
@@ -136,6 +137,8 @@ private:
     struct OpenField {
         size_t start;
         size_t depth;
+        size_t paragraphs; // the body's length when the field opened
+        size_t text;
         bool resultKept = false;
     };
     std::vector<OpenField> fields_;
