@@ -89,6 +89,12 @@ size_t RtfReader::keepSource(size_t begin, size_t end, bool wholeGroup, KeptGrou
     // Where the last control began: a file cut off in the middle of one
     // loses it, so that the braces added do not become part of it.
     size_t lastControl = end;
+    // Stretches of the input left out of the kept bytes: a reference's
+    // number (`reference` its index) or a word that names nothing.
+    struct Cut {
+        size_t start, end, reference;
+    };
+    std::vector<Cut> cuts;
     while (true) {
         const RtfToken token = tokens.next();
         if (token.kind == RtfToken::Kind::End)
@@ -114,13 +120,11 @@ size_t RtfReader::keepSource(size_t begin, size_t end, bool wholeGroup, KeptGrou
             if (!font && !namesColor(token.text))
                 continue;
             KeptReference ref;
-            ref.at = static_cast<uint32_t>(token.offset + 1 + token.text.size() - begin);
             size_t digitsEnd = token.offset + 1 + token.text.size();
             if (digitsEnd < end && input_[digitsEnd] == '-')
                 ++digitsEnd;
             while (digitsEnd < end && input_[digitsEnd] >= '0' && input_[digitsEnd] <= '9')
                 ++digitsEnd;
-            ref.length = static_cast<uint32_t>(digitsEnd - begin) - ref.at;
             ref.isColor = !font;
             bool known = false;
             if (font) {
@@ -142,9 +146,15 @@ size_t RtfReader::keepSource(size_t begin, size_t end, bool wholeGroup, KeptGrou
                 ref.color = color.value_or(0);
                 known = true;
             }
-            // A number the tables do not hold is written back as it stands.
-            if (known)
+            if (known) {
+                cuts.push_back({token.offset + 1 + token.text.size(), digitsEnd, out.references.size()});
                 out.references.push_back(std::move(ref));
+            } else {
+                // A number the tables do not hold names nothing; written
+                // back, it would name one of the tables a save writes.
+                const size_t wordEnd = digitsEnd < end && input_[digitsEnd] == ' ' ? digitsEnd + 1 : digitsEnd;
+                cuts.push_back({token.offset, wordEnd, SIZE_MAX});
+            }
         }
     }
     if (!wholeGroup || depth == 0)
@@ -160,18 +170,19 @@ size_t RtfReader::keepSource(size_t begin, size_t end, bool wholeGroup, KeptGrou
     // The numbers the references stand for are left out of the kept bytes,
     // so that the same group reads back the same however a save numbered it.
     size_t from = begin;
-    size_t kept = 0;
-    for (KeptReference& ref : out.references) {
-        const size_t numberAt = begin + ref.at;
-        if (numberAt + ref.length > sourceEnd)
+    std::vector<KeptReference> references;
+    for (const Cut& cut : cuts) {
+        if (cut.end > sourceEnd)
             break;
-        out.source.append(input_.substr(from, numberAt - from));
-        ref.at = static_cast<uint32_t>(out.source.size());
-        from = numberAt + ref.length;
-        ref.length = 0;
-        ++kept;
+        out.source.append(input_.substr(from, cut.start - from));
+        from = cut.end;
+        if (cut.reference != SIZE_MAX) {
+            KeptReference& ref = references.emplace_back(std::move(out.references[cut.reference]));
+            ref.at = static_cast<uint32_t>(out.source.size());
+            ref.length = 0;
+        }
     }
-    out.references.resize(kept);
+    out.references = std::move(references);
     out.source.append(input_.substr(from, sourceEnd - from));
     if (cutOff)
         out.source.append(depth, '}');

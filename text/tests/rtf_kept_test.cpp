@@ -110,8 +110,9 @@ TEST(KeptGroups, ReferencesFollowTheTablesWritten)
     EXPECT_NE(saved.find("{\\f10000\\fnil\\fcharset204 Times;}"), std::string::npos) << saved;
     EXPECT_NE(saved.find("{\\colortbl;\\red0\\green255\\blue0;\\red4\\green5\\blue6;\\red1\\green2\\blue3;}"),
               std::string::npos) << saved;
-    // Unknown numbers (\f77, \cf9) stay as they were; \cf0 stays automatic.
-    EXPECT_NE(saved.find("{\\header \\f10000\\cf2\\cb3 H\\f77\\cf9 x\\cf0 y}"), std::string::npos) << saved;
+    // Numbers the tables lack (\f77, \cf9) name nothing, and would name a
+    // face or colour of the tables written: they go. \cf0 stays automatic.
+    EXPECT_NE(saved.find("{\\header \\f10000\\cf2\\cb3 Hx\\cf0 y}"), std::string::npos) << saved;
     EXPECT_NE(saved.find("{\\footnote \\af10000\\highlight2\\chcbpat0 n}"), std::string::npos) << saved;
 }
 
