@@ -456,12 +456,19 @@ void RtfStreamWriter::Body::kept(const KeptGroup& group)
         if (fields_.empty())
             return;
         keptSource(out_, group);
-        // The group's end brings back what was in force at its start.
-        chars_ = fields_.back().chars;
-        named_ = fields_.back().named;
-        paragraph_ = fields_.back().paragraph;
-        first_ = fields_.back().first;
-        fields_.pop_back();
+        {
+            // The group's end brings back what was in force at its start; a
+            // paragraph begun inside keeps its own format, said again.
+            const ParagraphFormat current = paragraph_;
+            const bool began = !first_;
+            chars_ = fields_.back().chars;
+            named_ = fields_.back().named;
+            paragraph_ = fields_.back().paragraph;
+            first_ = fields_.back().first;
+            fields_.pop_back();
+            if (began && !(current == paragraph_))
+                paragraphFormat(current);
+        }
         return;
     }
 }
