@@ -68,6 +68,9 @@ void RtfReader::keepDestination(std::string_view name)
     const size_t end = keepSource(state_.start, input_.size(), true, kept);
     // Back to the group's own '}', so that it closes as any group does.
     tokens_.seek(end > state_.start && input_[end - 1] == '}' ? end - 1 : end);
+    // A file cut off in the destination's own word leaves nothing to keep.
+    if (kept.source.find(name) == std::string::npos)
+        return;
     const bool beforeText = document_.paragraphs.empty() && paragraph_.text.empty() && paragraph_.anchors.empty();
     if (isHeaderOrFooter(name))
         headerGroups_.push_back(std::move(kept));
