@@ -57,7 +57,7 @@ bool RtfReader::groupIsUntouched() const
 
 // A destination word that this reader does not show begins the group: the
 // group is kept whole and the tokenizer goes on after it.
-void RtfReader::keepDestination(std::string_view name)
+void RtfReader::keepDestination(std::string_view name, size_t wordOffset)
 {
     // The instruction of a field is kept with the field.
     if (!fields_.empty() && fields_.back().depth + 1 == stack_.size())
@@ -65,11 +65,13 @@ void RtfReader::keepDestination(std::string_view name)
     if (!groupIsUntouched() || isCopy(name))
         return;
     KeptGroup kept;
-    const size_t end = keepSource(state_.start, input_.size(), true, kept);
+    const size_t end = keepSource(state_.start, input_.size(), true, kept, wordOffset);
     // Back to the group's own '}', so that it closes as any group does.
     tokens_.seek(end > state_.start && input_[end - 1] == '}' ? end - 1 : end);
-    // A file cut off in the destination's own word leaves nothing to keep.
-    if (kept.source.find(name) == std::string::npos)
+    // A file cut off in the destination's own word leaves nothing to keep
+    // (the copy then ends before the word, with one brace added).
+    const size_t throughWord = wordOffset - state_.start + 1 + name.size();
+    if (end == input_.size() && kept.source.size() < throughWord)
         return;
     const bool beforeText = document_.paragraphs.empty() && paragraph_.text.empty() && paragraph_.anchors.empty();
     if (isHeaderOrFooter(name))
@@ -81,9 +83,10 @@ void RtfReader::keepDestination(std::string_view name)
 }
 
 // Copies input_[begin, end) into `out` (a whole group: up to its closing
-// brace, adding the braces a cut-off file lacks), noting each number that
-// names a font or colour of the tables. Returns where the copy ended.
-size_t RtfReader::keepSource(size_t begin, size_t end, bool wholeGroup, KeptGroup& out)
+// brace, adding the braces a cut-off file lacks), noting each number after
+// `wordOffset` that names a font or colour of the tables. Returns where the
+// copy ended.
+size_t RtfReader::keepSource(size_t begin, size_t end, bool wholeGroup, KeptGroup& out, size_t wordOffset)
 {
     RtfTokenizer tokens(input_.substr(0, end));
     tokens.seek(begin);
@@ -119,6 +122,9 @@ size_t RtfReader::keepSource(size_t begin, size_t end, bool wholeGroup, KeptGrou
                 tokens.takeBinary(token.parameter);
                 continue;
             }
+            // The word that makes the group a destination stays as it is.
+            if (token.offset <= wordOffset)
+                continue;
             const bool font = namesFont(token.text);
             if (!font && !namesColor(token.text))
                 continue;

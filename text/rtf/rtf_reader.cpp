@@ -180,7 +180,7 @@ void RtfReader::handleWord(const RtfToken& token)
         // is ignored.
         if (ignorable) {
             if (state_.destination == RtfDestination::Text)
-                keepDestination(token.text);
+                keepDestination(token.text, token.offset);
             state_.destination = RtfDestination::Skip;
         }
         return;
@@ -250,7 +250,7 @@ bool RtfReader::applyDestination(const RtfControlWord& word, size_t offset)
         return true;
     case RtfAction::Skip:
         if (inBody)
-            keepDestination(word.name);
+            keepDestination(word.name, offset);
         state_.destination = RtfDestination::Skip;
         return true;
     case RtfAction::Upr:

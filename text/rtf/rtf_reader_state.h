@@ -74,8 +74,8 @@ private:
 
     // Groups the model cannot show, kept (rtf_kept.cpp).
     bool groupIsUntouched() const;
-    void keepDestination(std::string_view name);
-    size_t keepSource(size_t begin, size_t end, bool wholeGroup, KeptGroup& out);
+    void keepDestination(std::string_view name, size_t wordOffset);
+    size_t keepSource(size_t begin, size_t end, bool wholeGroup, KeptGroup& out, size_t wordOffset = 0);
     void anchor(KeptGroup&& kept);
     void openField();
     void fieldResult();
