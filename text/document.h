@@ -75,6 +75,7 @@ struct KeptReference {
     uint32_t length = 0;  // digits of it there (0: the source leaves it out)
     bool isColor = false;
     Font font;            // the font named (!isColor)
+    int32_t fontIndex = -1; // while a file is read: its index in Document::fonts
     uint32_t color = 0;   // the colour named (isColor), 0x00BBGGRR
     bool automatic = false; // colour 0: the automatic colour
     bool operator==(const KeptReference&) const = default;

@@ -139,7 +139,9 @@ size_t RtfReader::keepSource(size_t begin, size_t end, bool wholeGroup, KeptGrou
             if (font) {
                 for (const FontNumber& number : fontNumbers_) {
                     if (number.number == token.parameter) {
-                        ref.font = document_.fonts[static_cast<size_t>(number.index)];
+                        // The face is taken when the file has been read: a
+                        // later table may still define this number again.
+                        ref.fontIndex = number.index;
                         known = true;
                         break;
                     }
@@ -282,6 +284,18 @@ void RtfReader::pageSetting(const RtfToken& token)
 // page settings, then headers and footers, which belong to the section.
 void RtfReader::finishKept()
 {
+    const auto resolveFonts = [this](std::vector<KeptGroup>& groups) {
+        for (KeptGroup& group : groups) {
+            for (KeptReference& ref : group.references) {
+                if (ref.fontIndex >= 0 && static_cast<size_t>(ref.fontIndex) < document_.fonts.size())
+                    ref.font = document_.fonts[static_cast<size_t>(ref.fontIndex)];
+                ref.fontIndex = -1;
+            }
+        }
+    };
+    resolveFonts(document_.kept);
+    resolveFonts(preambleGroups_);
+    resolveFonts(headerGroups_);
     document_.preamble = std::move(preambleGroups_);
     if (!settings_.empty()) {
         KeptGroup settings;
