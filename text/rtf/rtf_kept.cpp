@@ -59,8 +59,9 @@ bool RtfReader::groupIsUntouched() const
 // group is kept whole and the tokenizer goes on after it.
 void RtfReader::keepDestination(std::string_view name, size_t wordOffset)
 {
-    // The instruction of a field is kept with the field.
-    if (!fields_.empty() && fields_.back().depth + 1 == stack_.size())
+    // What stands in a field before its result (its instruction) is kept
+    // with the field.
+    if (!fields_.empty() && !fields_.back().resultKept && fields_.back().depth <= stack_.size())
         return;
     if (!groupIsUntouched() || isCopy(name))
         return;
