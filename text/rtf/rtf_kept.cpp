@@ -49,9 +49,10 @@ bool isInline(std::string_view name)
 
 } // namespace
 
+// The document's own group is never one to keep: only a group inside it.
 bool RtfReader::groupIsUntouched() const
 {
-    return !stack_.empty() && document_.paragraphs.size() == state_.paragraphsAtStart &&
+    return stack_.size() > 1 && document_.paragraphs.size() == state_.paragraphsAtStart &&
            paragraph_.text.size() == state_.textAtStart;
 }
 
