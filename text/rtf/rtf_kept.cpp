@@ -49,11 +49,22 @@ bool isInline(std::string_view name)
 
 } // namespace
 
-// The document's own group is never one to keep: only a group inside it.
-bool RtfReader::groupIsUntouched() const
+// A group is kept whole only when the word that makes it a destination
+// (or a field) opens it: after its brace stand at most \* and line breaks.
+// Anything else there (text, formatting, another table) has been read. The
+// document's own group is never one to keep.
+bool RtfReader::groupIsUntouched(size_t wordOffset) const
 {
-    return stack_.size() > 1 && document_.paragraphs.size() == state_.paragraphsAtStart &&
-           paragraph_.text.size() == state_.textAtStart;
+    if (stack_.size() <= 1 || wordOffset <= state_.start || wordOffset > input_.size())
+        return false;
+    std::string_view before = input_.substr(state_.start + 1, wordOffset - state_.start - 1);
+    while (!before.empty() && (before.front() == '\r' || before.front() == '\n' || before.front() == ' '))
+        before.remove_prefix(1);
+    if (before.starts_with("\\*"))
+        before.remove_prefix(2);
+    while (!before.empty() && (before.front() == '\r' || before.front() == '\n' || before.front() == ' '))
+        before.remove_prefix(1);
+    return before.empty();
 }
 
 // A destination word that this reader does not show begins the group: the
@@ -64,7 +75,7 @@ void RtfReader::keepDestination(std::string_view name, size_t wordOffset)
     // with the field.
     if (!fields_.empty() && !fields_.back().resultKept && fields_.back().depth <= stack_.size())
         return;
-    if (!groupIsUntouched() || isCopy(name))
+    if (!groupIsUntouched(wordOffset) || isCopy(name))
         return;
     KeptGroup kept;
     const size_t end = keepSource(state_.start, input_.size(), true, kept, wordOffset);
@@ -209,9 +220,9 @@ void RtfReader::anchor(KeptGroup&& kept)
     document_.kept.push_back(std::move(kept));
 }
 
-void RtfReader::openField()
+void RtfReader::openField(size_t wordOffset)
 {
-    if (groupIsUntouched())
+    if (groupIsUntouched(wordOffset))
         fields_.push_back(OpenField{state_.start, stack_.size(), document_.paragraphs.size(), paragraph_.text.size()});
 }
 

@@ -139,8 +139,6 @@ void RtfReader::openGroup(size_t offset)
     }
     stack_.push_back(state_);
     state_.start = offset;
-    state_.paragraphsAtStart = document_.paragraphs.size();
-    state_.textAtStart = paragraph_.text.size();
 }
 
 void RtfReader::closeGroup(size_t endOffset)
@@ -305,7 +303,7 @@ void RtfReader::applyBodyWord(RtfAction action, const RtfToken& token, const Rtf
     case RtfAction::Paragraph:
     case RtfAction::Cell: endParagraph(); break;
     case RtfAction::LineBreak: appendCharacter(0x2028); break;
-    case RtfAction::Field: openField(); break;
+    case RtfAction::Field: openField(token.offset); break;
     case RtfAction::FieldResult: fieldResult(); break;
     case RtfAction::SectionBreak:
     case RtfAction::Row:

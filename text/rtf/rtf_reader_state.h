@@ -24,11 +24,7 @@ struct RtfGroupState {
     RtfDestination beforeUpr = RtfDestination::Text; // what \ud returns to
     int32_t unicodeSkip = 1;  // \ucN
     uint32_t codePage = 0;    // of the current font; 0: the document's
-    // Where the group's '{' stands, and how much text the body had then: a
-    // group is kept whole only when no text of it has been read.
-    size_t start = 0;
-    size_t paragraphsAtStart = 0;
-    size_t textAtStart = 0;
+    size_t start = 0; // where the group's '{' stands
 };
 
 class RtfReader {
@@ -73,11 +69,11 @@ private:
     void selectColor(int32_t index);
 
     // Groups the model cannot show, kept (rtf_kept.cpp).
-    bool groupIsUntouched() const;
+    bool groupIsUntouched(size_t wordOffset) const;
     void keepDestination(std::string_view name, size_t wordOffset);
     size_t keepSource(size_t begin, size_t end, bool wholeGroup, KeptGroup& out, size_t wordOffset = 0);
     void anchor(KeptGroup&& kept);
-    void openField();
+    void openField(size_t wordOffset);
     void fieldResult();
     void closeField(size_t endOffset);
     void closeOpenFields();
