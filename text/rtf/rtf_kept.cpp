@@ -50,7 +50,8 @@ bool isInline(std::string_view name)
 } // namespace
 
 // A group is kept whole only when the word that makes it a destination
-// (or a field) opens it: after its brace stand at most \* and line breaks.
+// (or a field) opens it: after its brace stand at most \* and line breaks
+// (a space would be text, read already).
 // Anything else there (text, formatting, another table) has been read. The
 // document's own group is never one to keep.
 bool RtfReader::groupIsUntouched(size_t wordOffset) const
@@ -58,11 +59,11 @@ bool RtfReader::groupIsUntouched(size_t wordOffset) const
     if (stack_.size() <= 1 || wordOffset <= state_.start || wordOffset > input_.size())
         return false;
     std::string_view before = input_.substr(state_.start + 1, wordOffset - state_.start - 1);
-    while (!before.empty() && (before.front() == '\r' || before.front() == '\n' || before.front() == ' '))
+    while (!before.empty() && (before.front() == '\r' || before.front() == '\n'))
         before.remove_prefix(1);
     if (before.starts_with("\\*"))
         before.remove_prefix(2);
-    while (!before.empty() && (before.front() == '\r' || before.front() == '\n' || before.front() == ' '))
+    while (!before.empty() && (before.front() == '\r' || before.front() == '\n'))
         before.remove_prefix(1);
     return before.empty();
 }
