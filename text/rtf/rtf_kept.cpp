@@ -47,6 +47,25 @@ bool isInline(std::string_view name)
            name.starts_with("bkmk") || name == "xe" || name == "tc" || name == "rxe" || name == "txe";
 }
 
+// Whether `text` ends in a control word (\name or \name-12) that a letter
+// or digit after it would run on.
+bool endsWithControlWord(std::string_view text)
+{
+    size_t i = text.size();
+    while (i > 0 && ((text[i - 1] >= '0' && text[i - 1] <= '9') || text[i - 1] == '-'))
+        --i;
+    const size_t digits = i;
+    while (i > 0 && ((text[i - 1] >= 'a' && text[i - 1] <= 'z') || (text[i - 1] >= 'A' && text[i - 1] <= 'Z')))
+        --i;
+    if (i == digits || i == 0 || text[i - 1] != '\\')
+        return false;
+    // The backslash begins a word unless it is itself escaped.
+    size_t backslashes = 0;
+    while (backslashes < i && text[i - 1 - backslashes] == '\\')
+        ++backslashes;
+    return backslashes % 2 == 1;
+}
+
 } // namespace
 
 // A group is kept whole only when the word that makes it a destination
@@ -109,6 +128,7 @@ size_t RtfReader::keepSource(size_t begin, size_t end, bool wholeGroup, KeptGrou
     // Where the last control began: a file cut off in the middle of one
     // loses it, so that the braces added do not become part of it.
     size_t lastControl = end;
+    bool afterStar = false;
     // Stretches of the input left out of the kept bytes: a reference's
     // number (`reference` its index) or a word that names nothing.
     struct Cut {
@@ -122,6 +142,9 @@ size_t RtfReader::keepSource(size_t begin, size_t end, bool wholeGroup, KeptGrou
         const bool control = token.kind == RtfToken::Kind::ControlWord || token.kind == RtfToken::Kind::ControlSymbol ||
                              token.kind == RtfToken::Kind::HexByte;
         lastControl = control ? token.offset : end;
+        // A word after \* names a destination, whatever its name: it stays.
+        const bool starred = afterStar;
+        afterStar = token.kind == RtfToken::Kind::ControlSymbol && token.symbol == '*';
         if (token.kind == RtfToken::Kind::GroupStart) {
             ++depth;
         } else if (token.kind == RtfToken::Kind::GroupEnd) {
@@ -137,7 +160,7 @@ size_t RtfReader::keepSource(size_t begin, size_t end, bool wholeGroup, KeptGrou
                 continue;
             }
             // The word that makes the group a destination stays as it is.
-            if (token.offset <= wordOffset)
+            if (token.offset <= wordOffset || starred)
                 continue;
             const bool font = namesFont(token.text);
             if (!font && !namesColor(token.text))
@@ -177,8 +200,7 @@ size_t RtfReader::keepSource(size_t begin, size_t end, bool wholeGroup, KeptGrou
             } else {
                 // A number the tables do not hold names nothing; written
                 // back, it would name one of the tables a save writes.
-                const size_t wordEnd = digitsEnd < end && input_[digitsEnd] == ' ' ? digitsEnd + 1 : digitsEnd;
-                cuts.push_back({token.offset, wordEnd, SIZE_MAX});
+                cuts.push_back({token.offset, digitsEnd, SIZE_MAX});
             }
         }
     }
@@ -201,6 +223,19 @@ size_t RtfReader::keepSource(size_t begin, size_t end, bool wholeGroup, KeptGrou
             break;
         out.source.append(input_.substr(from, cut.start - from));
         from = cut.end;
+        if (cut.reference == SIZE_MAX) {
+            // The word left out must not join what stands around it: after
+            // a control word, a letter or digit would lengthen that word; a
+            // space after it delimits it; elsewhere its own delimiter goes.
+            const char next = from < sourceEnd ? input_[from] : '\0';
+            if (endsWithControlWord(out.source)) {
+                if ((next >= 'a' && next <= 'z') || (next >= 'A' && next <= 'Z') || (next >= '0' && next <= '9') ||
+                    next == '-')
+                    out.source += ' ';
+            } else if (next == ' ') {
+                ++from;
+            }
+        }
         if (cut.reference != SIZE_MAX) {
             KeptReference& ref = references.emplace_back(std::move(out.references[cut.reference]));
             ref.at = static_cast<uint32_t>(out.source.size());
