@@ -271,8 +271,10 @@ void RtfReader::fieldResult()
         return;
     OpenField& field = fields_.back();
     // Text read before the result (a broken field) is shown already; the
-    // opening kept would bring it back twice.
-    if (document_.paragraphs.size() != field.paragraphs || paragraph_.text.size() != field.text)
+    // opening kept would bring it back twice. A field standing in another's
+    // instruction is kept with that one.
+    if (document_.paragraphs.size() != field.paragraphs || paragraph_.text.size() != field.text ||
+        (fields_.size() > 1 && !fields_[fields_.size() - 2].resultKept))
         return;
     KeptGroup kept;
     kept.kind = KeptGroup::Kind::FieldStart;
@@ -292,12 +294,14 @@ void RtfReader::closeField(size_t endOffset)
     if (field.resultKept) {
         kept.kind = KeptGroup::Kind::FieldEnd;
         kept.source = "}}";
-    } else if (document_.paragraphs.size() == field.paragraphs && paragraph_.text.size() == field.text) {
+    } else if (document_.paragraphs.size() == field.paragraphs && paragraph_.text.size() == field.text &&
+               (fields_.empty() || fields_.back().resultKept)) {
         // A field without a result shows nothing: kept whole.
         keepSource(field.start, endOffset, true, kept);
     } else {
         // Text of a field with no result group has been shown: it stays
-        // text, and the field goes, rather than coming back twice.
+        // text, and the field goes, rather than coming back twice. Inside
+        // another field's instruction, that field keeps it.
         return;
     }
     anchor(std::move(kept));
