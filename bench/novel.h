@@ -68,4 +68,29 @@ inline std::string makeNovelRtf()
     return text::writeRtf(makeNovelDocument());
 }
 
+// The same novel with 2,000 footnotes spread through it, each kept as a
+// word processor writes one, at a word boundary inside its paragraph.
+inline text::Document makeNovelWithFootnotes()
+{
+    text::Document d = makeNovelDocument();
+    constexpr size_t kNotes = 2000;
+    const size_t step = d.paragraphs.size() / kNotes;
+    for (size_t n = 0; n < kNotes; ++n) {
+        text::Paragraph& p = d.paragraphs[n * step];
+        const size_t space = p.text.find(u' ', p.text.size() / 2);
+        text::KeptGroup note;
+        note.source = "{\\footnote \\pard\\plain {\\super\\chftn} Note " + std::to_string(n + 1) +
+                      ": see the letters of that winter, kept in the archive of the harbour town.}";
+        p.anchors.push_back(text::Anchor{static_cast<uint32_t>(space == std::u16string::npos ? p.text.size() : space),
+                                         static_cast<uint32_t>(d.kept.size())});
+        d.kept.push_back(std::move(note));
+    }
+    return d;
+}
+
+inline std::string makeNovelWithFootnotesRtf()
+{
+    return text::writeRtf(makeNovelWithFootnotes());
+}
+
 } // namespace bench

@@ -1,7 +1,8 @@
 // The RTF reader and writer on the generated novel, in MB/s of RTF and as a
 // fraction of the memory limit: a memchr-and-memcpy pass over the same bytes
 // (find each backslash, copy what lies between), timed in the same run.
-// Times are the thread's CPU time, so a busy machine skews both alike.
+// Times are the thread's CPU time, so a busy machine skews both alike. The
+// novel with 2,000 footnotes is read and written beside the novel without.
 #include "novel.h"
 #include "text/rtf/rtf_reader.h"
 #include "text/rtf/rtf_writer.h"
@@ -11,6 +12,7 @@
 #include <algorithm>
 #include <cstring>
 #include <ctime>
+#include <functional>
 
 namespace {
 
@@ -114,6 +116,40 @@ void BM_RtfWrite(benchmark::State& state)
     report(state, bytes, seconds, best, 300);
 }
 
+// The novel with 2,000 footnotes against the novel without them, read (or
+// written) in turns within one benchmark: the ratio of their best passes.
+void footnotesRatio(benchmark::State& state, const std::function<void(bool)>& pass)
+{
+    double best[2] = {1e9, 1e9};
+    for (auto _ : state) {
+        for (const bool notes : {false, true}) {
+            const double start = cpuSeconds();
+            pass(notes);
+            best[notes] = std::min(best[notes], cpuSeconds() - start);
+        }
+    }
+    state.counters["ratio"] = best[1] / best[0];
+    state.counters["target_ratio"] = 1.2;
+}
+
+void BM_RtfReadFootnotes(benchmark::State& state)
+{
+    static const std::string withNotes = bench::makeNovelWithFootnotesRtf();
+    footnotesRatio(state, [](bool notes) {
+        auto document = text::readRtf(notes ? withNotes : novelRtf());
+        benchmark::DoNotOptimize(document);
+    });
+}
+
+void BM_RtfWriteFootnotes(benchmark::State& state)
+{
+    static const text::Document withNotes = bench::makeNovelWithFootnotes();
+    footnotesRatio(state, [](bool notes) {
+        std::string rtf = text::writeRtf(notes ? withNotes : novelDocument());
+        benchmark::DoNotOptimize(rtf);
+    });
+}
+
 void BM_MemoryPass(benchmark::State& state)
 {
     const std::string& rtf = novelRtf();
@@ -127,5 +163,7 @@ void BM_MemoryPass(benchmark::State& state)
 
 BENCHMARK(BM_RtfRead)->Unit(benchmark::kMillisecond)->MinTime(2);
 BENCHMARK(BM_RtfWrite)->Unit(benchmark::kMillisecond)->MinTime(2);
+BENCHMARK(BM_RtfReadFootnotes)->Unit(benchmark::kMillisecond)->MinTime(2);
+BENCHMARK(BM_RtfWriteFootnotes)->Unit(benchmark::kMillisecond)->MinTime(2);
 BENCHMARK(BM_MemoryPass)->Unit(benchmark::kMillisecond);
 BENCHMARK_MAIN();

@@ -67,6 +67,40 @@ struct Picture {
     bool operator==(const Picture&) const = default;
 };
 
+// A number inside a kept group that names an entry of the font or colour
+// table: the entry itself is kept, so that a save writes the number the
+// entry has in the tables it writes.
+struct KeptReference {
+    uint32_t at = 0;      // where the number goes in KeptGroup::source
+    uint32_t length = 0;  // digits of it there (0: the source leaves it out)
+    bool isColor = false;
+    Font font;            // the font named (!isColor)
+    int32_t fontIndex = -1; // while a file is read: its index in Document::fonts
+    uint32_t color = 0;   // the colour named (isColor), 0x00BBGGRR
+    bool automatic = false; // colour 0: the automatic colour
+    bool operator==(const KeptReference&) const = default;
+};
+
+// What a file holds that the model cannot show, kept as the file's own
+// bytes so that a save writes it back: a group (a footnote, a comment, a
+// header, the stylesheet...), or the opening of a field up to its visible
+// result ("{\field{\*\fldinst ...}{\fldrslt ") and its closing ("}}").
+struct KeptGroup {
+    enum class Kind : uint8_t { Whole, FieldStart, FieldEnd };
+    Kind kind = Kind::Whole;
+    std::string source;
+    std::vector<KeptReference> references; // in order of `at`
+    bool operator==(const KeptGroup&) const = default;
+};
+
+// A kept group's place in its paragraph: before the unit at `offset` (at
+// the end when offset is the text's length). It takes no room in the text.
+struct Anchor {
+    uint32_t offset = 0;
+    uint32_t kept = 0; // index into Document::kept
+    bool operator==(const Anchor&) const = default;
+};
+
 // A run covers `length` UTF-16 units of its paragraph's text. A picture run
 // covers exactly one unit, U+FFFC, and names its picture.
 struct Run {
@@ -84,6 +118,7 @@ struct Paragraph {
     std::u16string text;
     std::vector<Run> runs;
     ParagraphFormat format;
+    std::vector<Anchor> anchors; // in order of offset
     bool operator==(const Paragraph&) const = default;
 };
 
@@ -92,6 +127,14 @@ struct Document {
     std::vector<Paragraph> paragraphs{Paragraph{}};
     std::vector<Font> fonts;
     std::vector<Picture> pictures;
+    // Groups inside the text, which anchors name, and the document's own
+    // (stylesheet, list tables, information, page settings, headers and
+    // footers), written after the font and colour tables.
+    std::vector<KeptGroup> kept;
+    std::vector<KeptGroup> preamble;
+    // The code page the file declared (\ansicpg), in which kept groups'
+    // bytes are written; a save declares it again.
+    uint32_t codePage = 1252;
     bool operator==(const Document&) const = default;
 };
 

@@ -234,7 +234,9 @@ private Q_SLOTS:
         const text::CharFormat& format = saved.paragraphs[0].runs.at(0).format;
         QCOMPARE(QString::fromStdU16String(saved.fonts.at(size_t(format.font)).face), QStringLiteral("Verdana"));
         QCOMPARE(format.sizeHalfPoints, 36);
-        QCOMPARE(format.color, 0x00804020u);
+        // In the text area's own colour, which is saved as the automatic
+        // one, not in the opened document's red.
+        QVERIFY(!format.hasColor);
         QCOMPARE(saved.paragraphs[0].format, text::ParagraphFormat{});
     }
 

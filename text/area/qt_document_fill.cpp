@@ -41,8 +41,9 @@ public:
 private:
     int charIndex(const CharFormat& format);
     int blockIndex(const ParagraphFormat& format);
-    void text(std::u16string_view text, const CharFormat& format);
-    void picture(int32_t index, const CharFormat& format);
+    void text(std::u16string_view text, const CharFormat& format, const QString& anchors = {});
+    void picture(int32_t index, const CharFormat& format, const QString& anchors = {});
+    void paragraph(const Paragraph& p);
     QImage decodeWithinBudget(const Picture& pict);
 
     // The pixels every picture of one document may still take: a small file
@@ -81,13 +82,31 @@ int Filler::blockIndex(const ParagraphFormat& format)
     return blocks_.back().second;
 }
 
-void Filler::text(std::u16string_view text, const CharFormat& format)
+// The indices of anchors[from, to) as kAnchorsProperty holds them.
+QString anchorList(const std::vector<Anchor>& anchors, size_t from, size_t to)
+{
+    QString list;
+    for (size_t i = from; i < to; ++i) {
+        if (!list.isEmpty())
+            list += QLatin1Char(',');
+        list += QString::number(anchors[i].kept);
+    }
+    return list;
+}
+
+void Filler::text(std::u16string_view text, const CharFormat& format, const QString& anchors)
 {
     if (text.empty())
         return;
-    if (std::any_of(text.begin(), text.end(), breaksBlocks)) {
+    QTextCharFormat anchored;
+    if (!anchors.isEmpty()) {
+        anchored = formats_.toQt(format);
+        anchored.setProperty(kAnchorsProperty, anchors);
+    }
+    if (!anchors.isEmpty() || std::any_of(text.begin(), text.end(), breaksBlocks)) {
         cursor_.setPosition(position_);
-        cursor_.insertText(QString::fromUtf16(text.data(), static_cast<qsizetype>(text.size())), formats_.toQt(format));
+        cursor_.insertText(QString::fromUtf16(text.data(), static_cast<qsizetype>(text.size())),
+                           anchors.isEmpty() ? formats_.toQt(format) : anchored);
         position_ = cursor_.position();
         return;
     }
@@ -118,12 +137,14 @@ QImage Filler::decodeWithinBudget(const Picture& pict)
     return image;
 }
 
-void Filler::picture(int32_t index, const CharFormat& format)
+void Filler::picture(int32_t index, const CharFormat& format, const QString& anchors)
 {
     const Picture& pict = source_.pictures[static_cast<size_t>(index)];
     QTextImageFormat f;
     f.merge(formats_.toQt(format));
     f.setProperty(kPictureProperty, index);
+    if (!anchors.isEmpty())
+        f.setProperty(kAnchorsProperty, anchors);
     const QString name = QStringLiteral("quelmar-picture:%1").arg(index);
     f.setName(name);
     QImage image = decodeWithinBudget(pict);
@@ -147,6 +168,48 @@ void Filler::picture(int32_t index, const CharFormat& format)
     position_ = cursor_.position();
 }
 
+// A paragraph's runs; an anchor marks the character after it, so a run is
+// cut where one stands. Anchors at the end mark the block.
+void Filler::paragraph(const Paragraph& p)
+{
+    const std::u16string_view all = p.text;
+    size_t offset = 0;
+    size_t next = 0; // the first anchor not yet placed
+    const auto anchorsAt = [&](size_t at) {
+        const size_t first = next;
+        while (next < p.anchors.size() && p.anchors[next].offset <= at)
+            ++next;
+        return anchorList(p.anchors, first, next);
+    };
+    for (const Run& run : p.runs) {
+        if (run.picture >= 0 && static_cast<size_t>(run.picture) < source_.pictures.size()) {
+            picture(run.picture, run.format, anchorsAt(offset));
+        } else if (run.length > 0 && offset + run.length <= all.size()) {
+            size_t from = offset;
+            const size_t end = offset + run.length;
+            while (from < end) {
+                if (next < p.anchors.size() && p.anchors[next].offset <= from) {
+                    text(all.substr(from, 1), run.format, anchorsAt(from));
+                    ++from;
+                    continue;
+                }
+                const size_t stop = next < p.anchors.size() ? std::clamp<size_t>(p.anchors[next].offset, from, end) : end;
+                text(all.substr(from, stop - from), run.format);
+                from = stop;
+            }
+        }
+        offset += run.length;
+    }
+    if (p.runs.empty())
+        text(all, CharFormat{});
+    if (next < p.anchors.size()) {
+        QTextBlockFormat block = cursor_.document()->findBlock(position_).blockFormat();
+        block.setProperty(kAnchorsProperty, anchorList(p.anchors, next, p.anchors.size()));
+        cursor_.setPosition(position_);
+        cursor_.setBlockFormat(block);
+    }
+}
+
 void Filler::run()
 {
     const int plainMark = collection_.indexForFormat(QTextCharFormat());
@@ -158,17 +221,21 @@ void Filler::run()
         else
             document_.insertBlock(position_++, blockIndex(p.format), plainMark);
         first = false;
-        const std::u16string_view all = p.text;
-        size_t offset = 0;
-        for (const Run& run : p.runs) {
-            if (run.picture >= 0 && static_cast<size_t>(run.picture) < source_.pictures.size())
-                picture(run.picture, run.format);
-            else if (run.length > 0 && offset + run.length <= all.size())
-                text(all.substr(offset, run.length), run.format);
-            offset += run.length;
+        if (p.anchors.empty()) {
+            const std::u16string_view all = p.text;
+            size_t offset = 0;
+            for (const Run& run : p.runs) {
+                if (run.picture >= 0 && static_cast<size_t>(run.picture) < source_.pictures.size())
+                    picture(run.picture, run.format);
+                else if (run.length > 0 && offset + run.length <= all.size())
+                    text(all.substr(offset, run.length), run.format);
+                offset += run.length;
+            }
+            if (p.runs.empty())
+                text(all, CharFormat{});
+        } else {
+            paragraph(p);
         }
-        if (p.runs.empty())
-            text(all, CharFormat{});
     }
     document_.endEditBlock();
 }

@@ -11,6 +11,7 @@
 
 #include <QtGui/private/qtextdocument_p.h>
 
+#include <algorithm>
 #include <optional>
 #include <unordered_map>
 
@@ -63,6 +64,21 @@ size_t findBlockSeparator(const char16_t* units, size_t count)
 // picture's index among those of the last load, or -1), then
 // sink.endParagraph(). Faces met are added to `fonts`, which the formats
 // index. The sink is a template argument: a call a run costs no dispatch.
+// The kept groups a format's kAnchorsProperty names.
+std::vector<uint32_t> anchorsOf(const QTextFormat& format)
+{
+    std::vector<uint32_t> anchors;
+    if (!format.hasProperty(kAnchorsProperty))
+        return anchors;
+    for (const QStringView part : QStringView(format.stringProperty(kAnchorsProperty)).split(u',')) {
+        bool ok = false;
+        const uint number = part.toUInt(&ok);
+        if (ok)
+            anchors.push_back(number);
+    }
+    return anchors;
+}
+
 template <class Sink>
 class Walk {
 public:
@@ -80,10 +96,15 @@ private:
         uint32_t id = 0; // Qt's index of the format
         bool image = false;
         int loaded = -1;
+        std::vector<uint32_t> anchors; // kept groups anchored before it
     };
 
     const Resolved& charFormat(int index);
+    Resolved resolve(const QTextCharFormat& f, size_t id);
+    Resolved anchoredBase(const QTextCharFormat& f, size_t id);
     ParagraphFormat paragraphFormat(int index);
+    const std::vector<uint32_t>& blockAnchors(int index);
+    void endParagraph();
     void nextBlock();
     void beginParagraph();
     void piece(std::u16string_view text, const Resolved& format);
@@ -98,6 +119,8 @@ private:
     // each is resolved once.
     std::vector<std::optional<Resolved>> resolved_;
     std::vector<std::optional<ParagraphFormat>> paragraphs_;
+    std::vector<std::optional<std::vector<uint32_t>>> blockAnchors_;
+    std::vector<std::pair<QTextCharFormat, Resolved>> anchoredBases_;
     std::optional<InReadingOrder<QTextBlockData>> block_;
     // The current block's format and where its separator is in the text;
     // once the blocks and the text disagree, which a sound document never
@@ -116,15 +139,68 @@ const typename Walk<Sink>::Resolved& Walk<Sink>::charFormat(int index)
     if (i >= resolved_.size())
         resolved_.resize(i + 1);
     if (!resolved_[i]) {
-        const QTextCharFormat f = index < formats_.size() ? formats_[index].toCharFormat() : QTextCharFormat();
-        Resolved r;
-        r.format = chars_.fromQt(f);
-        r.id = static_cast<uint32_t>(i);
-        r.image = f.isImageFormat();
-        r.loaded = r.image && f.hasProperty(kPictureProperty) ? f.intProperty(kPictureProperty) : -1;
-        resolved_[i] = r;
+        QTextCharFormat f = index < formats_.size() ? formats_[index].toCharFormat() : QTextCharFormat();
+        if (f.hasProperty(kAnchorsProperty)) {
+            // Each anchored character has a format of its own: resolved as
+            // the format it has besides, once, under that format's name.
+            std::vector<uint32_t> anchors = anchorsOf(f);
+            f.clearProperty(kAnchorsProperty);
+            Resolved r = anchoredBase(f, i);
+            r.anchors = std::move(anchors);
+            resolved_[i] = std::move(r);
+        } else {
+            resolved_[i] = resolve(f, i);
+        }
     }
     return *resolved_[i];
+}
+
+template <class Sink>
+typename Walk<Sink>::Resolved Walk<Sink>::resolve(const QTextCharFormat& f, size_t id)
+{
+    Resolved r;
+    r.format = chars_.fromQt(f);
+    r.id = static_cast<uint32_t>(id);
+    r.image = f.isImageFormat();
+    r.loaded = r.image && f.hasProperty(kPictureProperty) ? f.intProperty(kPictureProperty) : -1;
+    return r;
+}
+
+template <class Sink>
+typename Walk<Sink>::Resolved Walk<Sink>::anchoredBase(const QTextCharFormat& f, size_t id)
+{
+    for (const auto& [format, resolved] : anchoredBases_) {
+        if (format == f)
+            return resolved;
+    }
+    // The same format unanchored, where the document has it, names both.
+    const auto same = std::find(formats_.begin(), formats_.end(), QTextFormat(f));
+    if (same != formats_.end())
+        id = static_cast<size_t>(same - formats_.begin());
+    anchoredBases_.emplace_back(f, resolve(f, id));
+    return anchoredBases_.back().second;
+}
+
+template <class Sink>
+const std::vector<uint32_t>& Walk<Sink>::blockAnchors(int index)
+{
+    const auto i = static_cast<size_t>(std::max(index, 0));
+    if (i >= blockAnchors_.size())
+        blockAnchors_.resize(i + 1);
+    if (!blockAnchors_[i])
+        blockAnchors_[i] = index < formats_.size() ? anchorsOf(formats_[index]) : std::vector<uint32_t>{};
+    return *blockAnchors_[i];
+}
+
+// Anchors at the end of the paragraph, then its end.
+template <class Sink>
+void Walk<Sink>::endParagraph()
+{
+    if (blockFormat_ >= 0) {
+        if (const std::vector<uint32_t>& anchors = blockAnchors(blockFormat_); !anchors.empty())
+            sink_.kept(anchors);
+    }
+    sink_.endParagraph();
 }
 
 template <class Sink>
@@ -189,6 +265,8 @@ void Walk<Sink>::piece(std::u16string_view text, const Resolved& format)
         return;
     if (!open_)
         beginParagraph();
+    if (!format.anchors.empty())
+        sink_.kept(format.anchors);
     if (format.image && text.front() == u'\uFFFC') {
         for (size_t i = 0; i < text.size(); ++i)
             sink_.picture(format.loaded, format.format);
@@ -221,7 +299,7 @@ void Walk<Sink>::run()
             piece(std::u16string_view(units + from, i - from), format);
             if (!open_)
                 beginParagraph();
-            sink_.endParagraph();
+            endParagraph();
             open_ = false;
             nextBlock();
             from = i + 1;
@@ -229,13 +307,31 @@ void Walk<Sink>::run()
         piece(std::u16string_view(units + from, length - from), format);
     }
     if (open_)
-        sink_.endParagraph();
+        endParagraph();
 }
 
 // Builds the model. Adjacent text of one format becomes one run.
 class ModelSink {
 public:
-    ModelSink(Document& doc, const std::vector<Picture>& pictures) : doc_(doc), pictures_(pictures) {}
+    ModelSink(Document& doc, const std::vector<Picture>& pictures, const KeptFromLoad* kept)
+        : doc_(doc), pictures_(pictures), kept_(kept)
+    {
+        if (kept_)
+            written_.assign(kept_->kept.size(), false);
+    }
+
+    // Each anchor once, where it first stands: typing after an anchored
+    // character or copying it repeats the mark, not the group.
+    void kept(const std::vector<uint32_t>& anchors)
+    {
+        Paragraph& p = doc_.paragraphs.back();
+        for (const uint32_t index : anchors) {
+            if (index < written_.size() && !written_[index]) {
+                written_[index] = true;
+                p.anchors.push_back(Anchor{static_cast<uint32_t>(p.text.size()), index});
+            }
+        }
+    }
 
     void beginParagraph(const ParagraphFormat& format)
     {
@@ -281,13 +377,33 @@ private:
     Document& doc_;
     const std::vector<Picture>& pictures_;
     std::unordered_map<int, int32_t> pictureMap_;
+    const KeptFromLoad* kept_;
+    std::vector<bool> written_;
 };
 
 // Writes the file as the walk goes, with no model in between.
 class RtfSink {
 public:
-    RtfSink(const std::vector<Font>& fonts, const std::vector<Picture>& pictures, size_t sizeHint)
-        : writer_(fonts, sizeHint), pictures_(pictures) {}
+    RtfSink(const std::vector<Font>& fonts, const std::vector<Picture>& pictures, size_t sizeHint,
+            const KeptFromLoad* kept)
+        : writer_(fonts, sizeHint), pictures_(pictures), kept_(kept)
+    {
+        if (kept_) {
+            writer_.preamble(kept_->preamble, kept_->codePage);
+            written_.assign(kept_->kept.size(), false);
+        }
+    }
+
+    // Each anchor once, where it first stands (see ModelSink::kept).
+    void kept(const std::vector<uint32_t>& anchors)
+    {
+        for (const uint32_t index : anchors) {
+            if (index < written_.size() && !written_[index]) {
+                written_[index] = true;
+                writer_.kept(kept_->kept[index]);
+            }
+        }
+    }
 
     void beginParagraph(const ParagraphFormat& format) { writer_.beginParagraph(format); }
     void text(std::u16string_view text, const CharFormat& format, uint32_t formatId)
@@ -305,31 +421,38 @@ public:
 private:
     RtfStreamWriter writer_;
     const std::vector<Picture>& pictures_;
+    const KeptFromLoad* kept_;
+    std::vector<bool> written_;
 };
 
 } // namespace
 
 Document readQtDocument(const QTextDocument& source, const std::vector<Picture>& pictures,
-                        const DefaultFont& font, int dotsPerInch)
+                        const DefaultFont& font, int dotsPerInch, const KeptFromLoad* kept)
 {
     Document doc;
     doc.paragraphs.clear();
     doc.paragraphs.reserve(static_cast<size_t>(source.blockCount()));
-    ModelSink sink(doc, pictures);
+    ModelSink sink(doc, pictures, kept);
     Walk(source, font, dotsPerInch, doc.fonts, sink).run();
     if (doc.paragraphs.empty())
         doc.paragraphs.emplace_back();
+    if (kept) {
+        doc.kept = kept->kept;
+        doc.preamble = kept->preamble;
+        doc.codePage = kept->codePage;
+    }
     return doc;
 }
 
 RtfFile writeQtDocumentRtf(const QTextDocument& source, const std::vector<Picture>& pictures,
-                               const DefaultFont& font, int dotsPerInch)
+                               const DefaultFont& font, int dotsPerInch, const KeptFromLoad* kept)
 {
     std::vector<Font> fonts;
     // Formatting takes room too: too little costs a copy of everything
     // written so far, room never written costs nothing.
     const auto characters = static_cast<size_t>(source.characterCount());
-    RtfSink sink(fonts, pictures, 2 * characters + 65536);
+    RtfSink sink(fonts, pictures, 2 * characters + 65536, kept);
     Walk(source, font, dotsPerInch, fonts, sink).run();
     return sink.finish();
 }

@@ -132,12 +132,16 @@ CharFormat ModelCharFormats::fromQt(const QTextCharFormat& f)
     c.font = fontIndex(face, static_cast<uint8_t>(charset));
     const double points = f.hasProperty(QTextFormat::FontPointSize) ? f.fontPointSize() : font_.points;
     c.sizeHalfPoints = static_cast<int32_t>(std::lround(points * 2));
+    // Text in the text area's own colour is saved as the automatic colour,
+    // so that other readers show it in theirs (white text on a dark
+    // background would otherwise be a blank page there); read back, it takes
+    // the text area's colour again.
     if (f.hasProperty(QTextFormat::ForegroundBrush) && f.foreground().style() != Qt::NoBrush) {
-        c.hasColor = true;
-        c.color = fromQColor(f.foreground().color());
-    } else if (!font_.automaticColor) {
-        c.hasColor = true;
-        c.color = font_.color;
+        const uint32_t color = fromQColor(f.foreground().color());
+        if (font_.automaticColor || color != font_.color) {
+            c.hasColor = true;
+            c.color = color;
+        }
     }
     c.bold = f.fontWeight() >= QFont::DemiBold;
     c.italic = f.fontItalic();

@@ -15,6 +15,9 @@ namespace text {
 // Properties of ours on Qt formats: what Qt has no field for.
 constexpr int kCharsetProperty = QTextFormat::UserProperty + 1;
 constexpr int kPictureProperty = QTextFormat::UserProperty + 2;
+// Kept groups anchored before a character (on its format) or at the end of
+// a paragraph (on the block's format): their indices, as "3,4".
+constexpr int kAnchorsProperty = QTextFormat::UserProperty + 3;
 
 // Twips as layout pixels at the screen's resolution, unrounded.
 double twipsToLayoutPixels(int32_t twips, int dotsPerInch);

@@ -62,6 +62,7 @@ void TextArea::showDocument(Document doc)
 {
     fillQtDocument(*editor_->document(), doc, defaultFont(), dotsPerInch());
     pictures_ = std::move(doc.pictures);
+    kept_ = KeptFromLoad{std::move(doc.preamble), std::move(doc.kept), doc.codePage};
     editor_->moveCursor(QTextCursor::Start);
     releaseInBackground(std::move(doc));
 }
@@ -73,7 +74,7 @@ void TextArea::SaveDocument(const std::string& path) const
 
 RtfFile TextArea::DocumentRtf() const
 {
-    return writeQtDocumentRtf(*editor_->document(), pictures_, defaultFont(), dotsPerInch());
+    return writeQtDocumentRtf(*editor_->document(), pictures_, defaultFont(), dotsPerInch(), &kept_);
 }
 
 void TextArea::ClearDocument()
@@ -83,6 +84,7 @@ void TextArea::ClearDocument()
     // document takes the text area's font, not the last document's.
     editor_->setCurrentCharFormat(QTextCharFormat());
     pictures_.clear();
+    kept_ = KeptFromLoad{};
     editor_->document()->setModified(false);
 }
 

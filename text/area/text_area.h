@@ -77,6 +77,7 @@ private:
     QColor background_;
     bool frameVisible_ = false;
     std::vector<Picture> pictures_; // those of the last load, for saving them back
+    KeptFromLoad kept_;             // what the last load held and the text cannot show
 };
 
 } // namespace text

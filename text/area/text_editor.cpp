@@ -5,9 +5,55 @@
 #include <QAction>
 #include <QContextMenuEvent>
 #include <QKeyEvent>
+#include <QMimeData>
 #include <QTextCursor>
+#include <QTextDocumentFragment>
 
 namespace text {
+
+namespace {
+
+// A copy of a selection: the fragment itself for a paste within the editor
+// (HTML keeps no property of our own, such as the groups a file keeps
+// unseen), plain text and HTML for other programs, made when asked for.
+class FragmentMimeData : public QMimeData {
+public:
+    explicit FragmentMimeData(const QTextDocumentFragment& fragment) : fragment_(fragment) {}
+    const QTextDocumentFragment& fragment() const { return fragment_; }
+
+    QStringList formats() const override { return {QStringLiteral("text/plain"), QStringLiteral("text/html")}; }
+
+protected:
+    QVariant retrieveData(const QString& mimeType, QMetaType type) const override
+    {
+        if (mimeType == QLatin1String("text/plain"))
+            return fragment_.toPlainText();
+        if (mimeType == QLatin1String("text/html"))
+            return fragment_.toHtml();
+        return QMimeData::retrieveData(mimeType, type);
+    }
+
+private:
+    QTextDocumentFragment fragment_;
+};
+
+} // namespace
+
+QMimeData* TextEditor::createMimeDataFromSelection() const
+{
+    return new FragmentMimeData(textCursor().selection());
+}
+
+void TextEditor::insertFromMimeData(const QMimeData* source)
+{
+    const auto* own = dynamic_cast<const FragmentMimeData*>(source);
+    if (!own || isReadOnly()) {
+        pasteFromOutside(source);
+        return;
+    }
+    textCursor().insertFragment(own->fragment());
+    ensureCursorVisible();
+}
 
 TextEditor::TextEditor(QWidget* parent) : QTextEdit(parent)
 {

@@ -2,7 +2,9 @@
 // word wrap at its width, Tab moving the focus, the window's shortcuts never
 // taken for editing, no context menu of its own, and the selection hidden
 // while it lacks the focus. It answers the usual rich-text keys: character
-// styles, alignment, line spacing, undo and redo, the clipboard.
+// styles, alignment, line spacing, undo and redo, the clipboard. Copying and
+// pasting within it, or dragging, carries the text's formats whole, with
+// what they keep unseen.
 #pragma once
 
 #include "text/area/qt_document.h"
@@ -25,6 +27,7 @@ protected:
     void focusInEvent(QFocusEvent* e) override;
     void focusOutEvent(QFocusEvent* e) override;
     void keyPressEvent(QKeyEvent* e) override;
+    QMimeData* createMimeDataFromSelection() const override;
     void insertFromMimeData(const QMimeData* source) override;
 
 private:
@@ -33,6 +36,9 @@ private:
     bool runEditKey(const QKeyEvent* key);
     void toggleCharStyle(int style);
     void mergeParagraphFormat(const QTextBlockFormat& format);
+    // A paste from another program: rich text through the model, plain
+    // text in the text area's font.
+    void pasteFromOutside(const QMimeData* source);
     void pasteRichText(const QString& html);
 
     DefaultFont font_;

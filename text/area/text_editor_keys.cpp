@@ -182,7 +182,7 @@ void TextEditor::mergeParagraphFormat(const QTextBlockFormat& format)
     cursor.endEditBlock();
 }
 
-void TextEditor::insertFromMimeData(const QMimeData* source)
+void TextEditor::pasteFromOutside(const QMimeData* source)
 {
     if (isReadOnly() || !source)
         return;

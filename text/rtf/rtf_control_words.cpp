@@ -21,8 +21,10 @@ constexpr uint32_t kJustify = static_cast<uint32_t>(Alignment::Justify);
 
 // Destinations the model cannot hold are skipped with everything in them:
 // headers, footers, footnotes, comments, field instructions, document
-// information, style and list definitions, and the fallback copies that
-// writers add for readers without shapes or nested tables.
+// information, style and list definitions, form fields' settings and
+// entries (a field shows its result only), and the fallback copies that
+// writers add for readers without shapes or nested tables. The reader keeps
+// each such group whole, to be written back.
 constexpr RtfControlWord kWords[] = {
     {"aftncn", A::Skip}, {"aftnsep", A::Skip}, {"aftnsepc", A::Skip},
     {"annotation", A::Skip}, {"ansi", A::CodePageAnsi}, {"ansicpg", A::AnsiCodePage}, {"atnauthor", A::Skip}, {"atndate", A::Skip}, {"atnicn", A::Skip},
@@ -32,24 +34,27 @@ constexpr RtfControlWord kWords[] = {
     {"blue", A::Blue}, {"bullet", A::Character, 0x2022},
     {"cell", A::Cell}, {"cf", A::Color}, {"colortbl", A::ColorTable}, {"column", A::SectionBreak},
     {"comment", A::Skip}, {"cpg", A::FontCodePage},
-    {"do", A::Skip}, {"emdash", A::Character, 0x2014}, {"emspace", A::Character, 0x2003},
+    {"datafield", A::Skip}, {"deftab", A::PageSetting}, {"do", A::Skip}, {"emdash", A::Character, 0x2014}, {"emspace", A::Character, 0x2003},
     {"endash", A::Character, 0x2013}, {"enspace", A::Character, 0x2002},
-    {"f", A::Font}, {"fcharset", A::FontCharset}, {"fi", A::FirstIndent}, {"fldinst", A::Skip},
+    {"f", A::Font}, {"facingp", A::PageSetting}, {"fcharset", A::FontCharset},
+    {"ffdeftext", A::Skip}, {"ffentrymcr", A::Skip}, {"ffexitmcr", A::Skip}, {"ffformat", A::Skip},
+    {"ffhelptext", A::Skip}, {"ffl", A::Skip}, {"ffname", A::Skip}, {"ffstattext", A::Skip}, {"fi", A::FirstIndent}, {"field", A::Field}, {"fldinst", A::Skip}, {"fldrslt", A::FieldResult},
     {"fonttbl", A::FontTable}, {"footer", A::Skip}, {"footerf", A::Skip}, {"footerl", A::Skip},
-    {"footerr", A::Skip}, {"footnote", A::Skip}, {"fs", A::FontSize},
+    {"footerr", A::Skip}, {"footery", A::PageSetting}, {"footnote", A::Skip}, {"formfield", A::Skip}, {"fs", A::FontSize},
     {"ftncn", A::Skip}, {"ftnsep", A::Skip}, {"ftnsepc", A::Skip},
-    {"green", A::Green},
-    {"header", A::Skip}, {"headerf", A::Skip}, {"headerl", A::Skip}, {"headerr", A::Skip},
+    {"generator", A::Skip}, {"green", A::Green}, {"gutter", A::PageSetting},
+    {"header", A::Skip}, {"headerf", A::Skip}, {"headerl", A::Skip}, {"headerr", A::Skip}, {"headery", A::PageSetting},
     {"i", A::Italic}, {"info", A::Skip},
     {"jpegblip", A::PictureKind, kJpeg},
-    {"ldblquote", A::Character, 0x201C}, {"li", A::LeftIndent}, {"lin", A::LeftIndent},
+    {"landscape", A::PageSetting}, {"ldblquote", A::Character, 0x201C}, {"li", A::LeftIndent}, {"lin", A::LeftIndent},
     {"line", A::LineBreak}, {"listoverridetable", A::Skip}, {"listtable", A::Skip},
     {"listtext", A::ReadGroup}, {"lquote", A::Character, 0x2018}, {"ltrmark", A::Character, 0x200E},
-    {"mac", A::CodePageMac}, {"mmathPr", A::Skip},
+    {"mac", A::CodePageMac}, {"margb", A::PageSetting}, {"margl", A::PageSetting},
+    {"margr", A::PageSetting}, {"margt", A::PageSetting}, {"mmathPr", A::Skip},
     {"nestcell", A::Cell}, {"nestrow", A::Row}, {"nonesttables", A::Skip}, {"nonshppict", A::Skip},
     {"objalias", A::Skip}, {"objclass", A::Skip}, {"objdata", A::Skip}, {"objname", A::Skip},
     {"objsect", A::Skip}, {"objtime", A::Skip},
-    {"page", A::SectionBreak}, {"par", A::Paragraph}, {"pard", A::ParagraphDefault},
+    {"page", A::SectionBreak}, {"paperh", A::PageSetting}, {"paperw", A::PageSetting}, {"par", A::Paragraph}, {"pard", A::ParagraphDefault},
     {"pc", A::CodePagePc}, {"pca", A::CodePagePca},
     {"pich", A::PictureHeight}, {"pichgoal", A::PictureHeightGoal},
     {"picscalex", A::PictureScaleX}, {"picscaley", A::PictureScaleY},
@@ -64,7 +69,8 @@ constexpr RtfControlWord kWords[] = {
     {"sa", A::SpaceAfter}, {"sb", A::SpaceBefore}, {"sect", A::SectionBreak},
     {"shppict", A::ReadGroup}, {"sl", A::LineSpacing}, {"slmult", A::LineMultiple},
     {"strike", A::Strike}, {"striked", A::Strike}, {"stylesheet", A::Skip},
-    {"tab", A::Character, 0x0009}, {"tc", A::Skip}, {"template", A::Skip}, {"txe", A::Skip},
+    {"tab", A::Character, 0x0009}, {"tc", A::Skip}, {"template", A::Skip}, {"titlepg", A::PageSetting},
+    {"txe", A::Skip},
     {"u", A::Unicode}, {"uc", A::UnicodeSkip}, {"ud", A::ReadGroup},
     {"ul", A::Underline}, {"uld", A::Underline}, {"uldash", A::Underline},
     {"uldashd", A::Underline}, {"uldashdd", A::Underline}, {"uldb", A::Underline},

@@ -12,6 +12,8 @@ enum class RtfAction : uint8_t {
     FontTable, ColorTable, Picture, Skip, Upr, ReadGroup,
     // Text: a character (the entry's value), a break, a table boundary.
     Character, Paragraph, LineBreak, SectionBreak, Cell, Row, Unicode, Binary,
+    // Fields: the group that holds one, and the group of its visible result.
+    Field, FieldResult,
     // Character formatting.
     Plain, Bold, Italic, Underline, UnderlineNone, Strike, Font, FontSize, Color,
     // Paragraph formatting (alignment: the entry's value).
@@ -19,6 +21,8 @@ enum class RtfAction : uint8_t {
     LineSpacing, LineMultiple,
     // Document and font table.
     CodePageAnsi, CodePageMac, CodePagePc, CodePagePca, AnsiCodePage, UnicodeSkip, FontCharset, FontCodePage,
+    // Page and section settings, kept to be written back.
+    PageSetting,
     // Colour table.
     Red, Green, Blue,
     // Picture properties (kind: the entry's value).

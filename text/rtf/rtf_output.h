@@ -88,15 +88,23 @@ public:
         }
         return *this;
     }
-    // \uN? for one UTF-16 unit: N signed, as RTF counts, with a '?' for
-    // readers that do not know \u.
-    void unicode(char16_t unit)
+    // \uN for one UTF-16 unit, N signed as RTF counts, then its fallback
+    // for readers that do not know \u: a byte of the file's code page
+    // (0: none, written as '?'), always as a hexadecimal escape, since some
+    // readers skip the character after \uN rather than a literal fallback.
+    void unicode(char16_t unit, uint8_t fallback)
     {
-        char* p = claim(10);
+        static constexpr char kHex[] = "0123456789abcdef";
+        if (fallback == 0)
+            fallback = '?';
+        char* p = claim(14);
         *p++ = '\\';
         *p++ = 'u';
         p = std::to_chars(p, p + 6, static_cast<int16_t>(unit)).ptr;
-        *p++ = '?';
+        *p++ = '\\';
+        *p++ = '\'';
+        *p++ = kHex[fallback >> 4];
+        *p++ = kHex[fallback & 15];
         commit(p);
     }
     // A control word with its numeric parameter: \name123.

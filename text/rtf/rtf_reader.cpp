@@ -59,9 +59,13 @@ Document RtfReader::read()
     // A picture cut off by the end of the file is dropped: its group could
     // not be written back whole.
     pictureOpen_ = false;
+    closeOpenFields();
     // A final \par ends the last paragraph; it does not begin an empty one.
-    if (!paragraph_.text.empty() || !endedParagraph_)
+    if (!paragraph_.text.empty() || !paragraph_.anchors.empty() || !endedParagraph_)
         endParagraph();
+    finishKept();
+    // The code page the bytes were read in: one iconv lacks reads as 1252.
+    document_.codePage = ansiCodePage_ == kWindowsLatin1 ? ansiCodePage_ : decoder(ansiCodePage_).codePage();
     return std::move(document_);
 }
 
@@ -75,7 +79,7 @@ void RtfReader::handleToken(const RtfToken& token)
         skipLeft_ = 0;
         flushLeadByte();
         if (token.kind == Kind::GroupStart)
-            openGroup();
+            openGroup(token.offset);
         else
             closeGroup(token.offset + 1);
         return;
@@ -111,7 +115,7 @@ void RtfReader::handleTextToken(const RtfToken& token)
         handleText(bytes, token.highBytes);
 }
 
-void RtfReader::openGroup()
+void RtfReader::openGroup(size_t offset)
 {
     if (stack_.size() >= kMaxGroupDepth) {
         if (overflowDepth_++ == 0)
@@ -122,6 +126,7 @@ void RtfReader::openGroup()
         return;
     }
     stack_.push_back(state_);
+    state_.start = offset;
 }
 
 // Groups past the depth bound are flattened into the deepest kept one: their
@@ -146,6 +151,8 @@ void RtfReader::closeGroup(size_t endOffset)
         finishFontEntry();
     if (pictureOpen_ && stack_.size() == pictureDepth_)
         finishPicture(endOffset);
+    if (!fields_.empty() && fields_.back().depth == stack_.size())
+        closeField(endOffset);
     if (stack_.size() <= 1) {
         // The outermost group has ended: whatever follows is not RTF.
         finished_ = true;
@@ -177,9 +184,13 @@ void RtfReader::handleWord(const RtfToken& token)
     }
     if (!word || (ignorable && !isDestination(word->action))) {
         // An unknown word after \* names a destination this reader does not
-        // read: the whole group goes. Any other unknown word is ignored.
-        if (ignorable)
+        // read: the whole group is kept, not shown. Any other unknown word
+        // is ignored.
+        if (ignorable) {
+            if (state_.destination == RtfDestination::Text)
+                keepDestination(token.text, token.offset);
             state_.destination = RtfDestination::Skip;
+        }
         return;
     }
     if (isDestination(word->action) && applyDestination(*word, token.offset))
@@ -246,6 +257,8 @@ bool RtfReader::applyDestination(const RtfControlWord& word, size_t offset)
         }
         return true;
     case RtfAction::Skip:
+        if (inBody)
+            keepDestination(word.name, offset);
         state_.destination = RtfDestination::Skip;
         return true;
     case RtfAction::Upr:
@@ -300,6 +313,8 @@ void RtfReader::applyBodyWord(RtfAction action, const RtfToken& token, const Rtf
     case RtfAction::Paragraph:
     case RtfAction::Cell: endParagraph(); break;
     case RtfAction::LineBreak: appendCharacter(0x2028); break;
+    case RtfAction::Field: openField(token.offset); break;
+    case RtfAction::FieldResult: fieldResult(); break;
     case RtfAction::SectionBreak:
     case RtfAction::Row:
         // Breaks that end a paragraph only when one is under way, so a
@@ -364,6 +379,10 @@ void RtfReader::applyDocumentWord(RtfAction action, const RtfToken& token)
             ansiCodePage_ = static_cast<uint32_t>(token.parameter);
         break;
     case RtfAction::UnicodeSkip: state_.unicodeSkip = std::clamp(token.parameter, 0, 64); break;
+    case RtfAction::PageSetting:
+        if (state_.destination == RtfDestination::Text)
+            pageSetting(token);
+        break;
     default: break;
     }
 }

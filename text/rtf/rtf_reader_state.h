@@ -24,6 +24,7 @@ struct RtfGroupState {
     RtfDestination beforeUpr = RtfDestination::Text; // what \ud returns to
     int32_t unicodeSkip = 1;  // \ucN
     uint32_t codePage = 0;    // of the current font; 0: the document's
+    size_t start = 0; // where the group's '{' stands
 };
 
 class RtfReader {
@@ -34,7 +35,7 @@ public:
 private:
     void handleToken(const RtfToken& token);
     void handleTextToken(const RtfToken& token);
-    void openGroup();
+    void openGroup(size_t offset);
     void closeGroup(size_t endOffset);
     void closeOverflowedGroup();
     void handleWord(const RtfToken& token);
@@ -66,6 +67,18 @@ private:
     void colorTableText(std::string_view bytes);
     void selectFont(int32_t number);
     void selectColor(int32_t index);
+
+    // Groups the model cannot show, kept (rtf_kept.cpp).
+    bool groupIsUntouched(size_t wordOffset) const;
+    void keepDestination(std::string_view name, size_t wordOffset);
+    size_t keepSource(size_t begin, size_t end, bool wholeGroup, KeptGroup& out, size_t wordOffset = 0);
+    void anchor(KeptGroup&& kept);
+    void openField(size_t wordOffset);
+    void fieldResult();
+    void closeField(size_t endOffset);
+    void closeOpenFields();
+    void pageSetting(const RtfToken& token);
+    void finishKept();
 
     // Pictures (rtf_picture.cpp).
     void startPicture(size_t wordOffset);
@@ -121,6 +134,22 @@ private:
     std::vector<std::optional<uint32_t>> colors_;
     uint32_t red_ = 0, green_ = 0, blue_ = 0;
     bool colorSet_ = false;
+
+    // Kept groups: fields under way (their group's depth, and whether the
+    // opening up to their result has been kept), the document's own groups,
+    // and the page settings met.
+    struct OpenField {
+        size_t start;
+        size_t depth;
+        size_t paragraphs; // the body's length when the field opened
+        size_t text;
+        bool resultKept = false;
+    };
+    std::vector<OpenField> fields_;
+    std::vector<KeptGroup> preambleGroups_;
+    std::vector<KeptGroup> headerGroups_;
+    std::string settings_;
+    std::vector<std::string_view> settingNames_;
 
     // The picture being read.
     Picture picture_;

@@ -129,6 +129,10 @@ void RtfReader::endParagraph()
     p.text.assign(paragraph_.text);
     p.runs.assign(paragraph_.runs.begin(), paragraph_.runs.end());
     p.format = state_.paragraph;
+    if (!paragraph_.anchors.empty()) {
+        p.anchors = std::move(paragraph_.anchors);
+        paragraph_.anchors.clear();
+    }
     paragraph_.text.clear();
     paragraph_.runs.clear();
     endedParagraph_ = true;

@@ -46,6 +46,8 @@ public:
     // plain text comes next; returns how many it skipped.
     int32_t skipText(int32_t count);
     size_t position() const { return pos_; }
+    // Goes on from `position` (a group already read whole by another tokenizer).
+    void seek(size_t position) { pos_ = position < input_.size() ? position : input_.size(); }
 
 private:
     RtfToken readControl(size_t start);

@@ -5,6 +5,7 @@
 // a source can be written in one pass.
 #include "text/rtf/rtf_writer.h"
 
+#include "text/code_page.h"
 #include "text/rtf/rtf_output.h"
 
 #include <array>
@@ -63,6 +64,31 @@ size_t copyPlainAscii(const char16_t* units, size_t count, char* target)
     return i;
 }
 
+// The byte of Windows-1252, the code page the header declares, that stands
+// for `c` in the fallback of \uN; 0 where the code page has no such
+// character (and for control characters, which make no useful fallback).
+uint8_t windows1252Byte(char16_t c)
+{
+    if (c >= 0x20 && c < 0x7F)
+        return static_cast<uint8_t>(c);
+    if (c >= 0xA0 && c <= 0xFF)
+        return static_cast<uint8_t>(c);
+    // 0x80..0x9F: the code page's own characters there, 0 for its holes.
+    static constexpr char16_t kHigh[32] = {
+        0x20AC, 0, 0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021,
+        0x02C6, 0x2030, 0x0160, 0x2039, 0x0152, 0, 0x017D, 0,
+        0, 0x2018, 0x2019, 0x201C, 0x201D, 0x2022, 0x2013, 0x2014,
+        0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0, 0x017E, 0x0178,
+    };
+    if (c < 0x0152)
+        return 0;
+    for (uint8_t i = 0; i < 32; ++i) {
+        if (kHigh[i] == c)
+            return static_cast<uint8_t>(0x80 + i);
+    }
+    return 0;
+}
+
 } // namespace
 
 class RtfStreamWriter::Body {
@@ -72,6 +98,9 @@ public:
     static constexpr size_t kHeaderRoom = 8192;
 
     Body(const std::vector<Font>& fonts, size_t sizeHint) : fonts_(fonts), out_(kHeaderRoom) { out_.reserve(sizeHint); }
+
+    void setPreamble(const std::vector<KeptGroup>* groups, uint32_t codePage);
+    void kept(const KeptGroup& group);
 
     void paragraphFormat(const ParagraphFormat& format);
     CharFormat normalized(CharFormat format) const;
@@ -88,6 +117,27 @@ private:
     void faceName(RtfOutput& out, std::u16string_view face) const;
     void hexData(std::string_view data);
     size_t colorIndex(uint32_t color);
+    uint8_t fallback(char16_t c) const;
+    int64_t fontNumber(const Font& font);
+    void keptSource(RtfOutput& out, const KeptGroup& group);
+
+    // Faces that only kept groups name, numbered from kExtraFonts on, since
+    // the source's own list may still grow.
+    static constexpr int64_t kExtraFonts = 10000;
+    std::vector<Font> extraFonts_;
+    const std::vector<KeptGroup>* preamble_ = nullptr;
+    uint32_t codePage_ = kWindowsLatin1;
+    // For a code page other than 1252: each character's byte (0: none).
+    std::vector<uint8_t> encode_;
+    // Fields opened by a kept group and not yet closed: the format in force
+    // outside, which their closing brings back.
+    struct OpenField {
+        CharFormat chars;
+        uint32_t named;
+        ParagraphFormat paragraph;
+        bool first;
+    };
+    std::vector<OpenField> fields_;
 
     const std::vector<Font>& fonts_;
     RtfOutput out_;
@@ -113,10 +163,21 @@ private:
 
 RtfFile RtfStreamWriter::Body::finish()
 {
+    for (; !fields_.empty(); fields_.pop_back())
+        out_ += "}}";
+    // The preamble first: its references may add faces and colours.
+    RtfOutput preamble;
+    if (preamble_) {
+        for (const KeptGroup& group : *preamble_)
+            keptSource(preamble, group);
+    }
     RtfOutput header;
-    header += "{\\rtf1\\ansi\\ansicpg1252\\deff0\\uc1";
+    header += "{\\rtf1\\ansi";
+    header.word("ansicpg", codePage_);
+    header += "\\deff0\\uc1";
     fontTable(header);
     colorTable(header);
+    header += preamble.view();
     header += '\n';
     out_ += '}';
     if (out_.prepend(header.view()))
@@ -131,10 +192,11 @@ RtfFile RtfStreamWriter::Body::finish()
 void RtfStreamWriter::Body::fontTable(RtfOutput& out) const
 {
     out += "{\\fonttbl";
-    for (size_t i = 0; i < fonts_.size(); ++i) {
-        const Font& font = fonts_[i];
+    for (size_t i = 0; i < fonts_.size() + extraFonts_.size(); ++i) {
+        const bool extra = i >= fonts_.size();
+        const Font& font = extra ? extraFonts_[i - fonts_.size()] : fonts_[i];
         out += "{";
-        out.word("f", static_cast<int64_t>(i));
+        out.word("f", extra ? kExtraFonts + static_cast<int64_t>(i - fonts_.size()) : static_cast<int64_t>(i));
         out += "\\fnil";
         out.word("fcharset", font.charset);
         out += ' ';
@@ -292,23 +354,122 @@ void RtfStreamWriter::Body::text(std::u16string_view text)
         case u'\t': out_ += "\\tab "; break;
         case u'\u2028': out_ += "\\line "; break;
         default:
-            out_.unicode(c);
+            out_.unicode(c, fallback(c));
             break;
         }
     }
 }
 
 // A ';' would end the name early, a \tab would be lost: everything but
-// letters, digits and plain punctuation goes as \uN.
+// letters, digits and plain punctuation goes as \uN with its fallback.
 void RtfStreamWriter::Body::faceName(RtfOutput& out, std::u16string_view face) const
 {
     for (const char16_t c : face) {
         if (isPlainAscii(c) && c != u';') {
             out += static_cast<char>(c);
         } else {
-            out.word("u", static_cast<int16_t>(c));
-            out += '?';
+            out.unicode(c, c == u';' ? 0 : fallback(c));
         }
+    }
+}
+
+uint8_t RtfStreamWriter::Body::fallback(char16_t c) const
+{
+    if (encode_.empty())
+        return windows1252Byte(c);
+    return c >= 0x20 ? encode_[c] : 0;
+}
+
+void RtfStreamWriter::Body::setPreamble(const std::vector<KeptGroup>* groups, uint32_t codePage)
+{
+    preamble_ = groups;
+    codePage_ = codePage == 0 ? kWindowsLatin1 : codePage;
+    encode_.clear();
+    if (codePage_ == kWindowsLatin1)
+        return;
+    // Fallback bytes from the code page's own table; a double-byte one
+    // gives its single bytes only.
+    CodePageDecoder decoder(codePage_);
+    codePage_ = decoder.codePage();
+    if (codePage_ == kWindowsLatin1)
+        return;
+    encode_.assign(0x10000, 0);
+    for (int b = 0x7F; b >= 0x20; --b) {
+        const char32_t c = decoder.decodeByte(static_cast<uint8_t>(b));
+        // A byte the code page leaves undefined decodes as its own value: no fallback.
+        if (c < 0x10000 && !decoder.isLeadByte(static_cast<uint8_t>(b)))
+            encode_[c] = static_cast<uint8_t>(b);
+    }
+    for (int b = 0xFF; b >= 0x80; --b) {
+        const char32_t c = decoder.decodeByte(static_cast<uint8_t>(b));
+        if (c < 0x10000 && c != static_cast<char32_t>(b) && !decoder.isLeadByte(static_cast<uint8_t>(b)))
+            encode_[c] = static_cast<uint8_t>(b);
+    }
+}
+
+int64_t RtfStreamWriter::Body::fontNumber(const Font& font)
+{
+    for (size_t i = 0; i < fonts_.size(); ++i) {
+        if (fonts_[i] == font)
+            return static_cast<int64_t>(i);
+    }
+    for (size_t i = 0; i < extraFonts_.size(); ++i) {
+        if (extraFonts_[i] == font)
+            return kExtraFonts + static_cast<int64_t>(i);
+    }
+    extraFonts_.push_back(font);
+    return kExtraFonts + static_cast<int64_t>(extraFonts_.size() - 1);
+}
+
+// The kept bytes, with each number that names a font or colour renumbered
+// to the tables this file has.
+void RtfStreamWriter::Body::keptSource(RtfOutput& out, const KeptGroup& group)
+{
+    const std::string_view source = group.source;
+    size_t at = 0;
+    for (const KeptReference& ref : group.references) {
+        if (ref.at < at || ref.at + ref.length > source.size())
+            continue;
+        out += source.substr(at, ref.at - at);
+        const int64_t number = !ref.isColor ? fontNumber(ref.font)
+                               : ref.automatic ? 0
+                                               : static_cast<int64_t>(colorIndex(ref.color));
+        char* digits = out.claim(24);
+        out.commit(std::to_chars(digits, digits + 24, number).ptr);
+        at = ref.at + ref.length;
+    }
+    out += source.substr(at);
+}
+
+void RtfStreamWriter::Body::kept(const KeptGroup& group)
+{
+    switch (group.kind) {
+    case KeptGroup::Kind::Whole:
+        keptSource(out_, group);
+        return;
+    case KeptGroup::Kind::FieldStart:
+        keptSource(out_, group);
+        fields_.push_back(OpenField{chars_, named_, paragraph_, first_});
+        return;
+    case KeptGroup::Kind::FieldEnd:
+        // A closing whose opening is gone (deleted with its text) is dropped.
+        if (fields_.empty())
+            return;
+        keptSource(out_, group);
+        {
+            // The group's end brings back what was in force at its start; a
+            // paragraph begun inside keeps its own format, said again.
+            const ParagraphFormat current = paragraph_;
+            const bool began = !first_;
+            chars_ = fields_.back().chars;
+            named_ = fields_.back().named;
+            paragraph_ = fields_.back().paragraph;
+            first_ = fields_.back().first;
+            fields_.pop_back();
+            if (began && !(current == paragraph_))
+                paragraphFormat(current);
+        }
+        return;
     }
 }
 
@@ -374,6 +535,13 @@ void RtfStreamWriter::picture(const Picture& picture, const CharFormat& format)
 
 void RtfStreamWriter::endParagraph() { body_->endParagraph(); }
 
+void RtfStreamWriter::kept(const KeptGroup& group) { body_->kept(group); }
+
+void RtfStreamWriter::preamble(const std::vector<KeptGroup>& groups, uint32_t codePage)
+{
+    body_->setPreamble(&groups, codePage);
+}
+
 RtfFile RtfStreamWriter::finish() { return body_->finish(); }
 
 RtfFile writeRtfFile(const Document& document)
@@ -381,25 +549,49 @@ RtfFile writeRtfFile(const Document& document)
     size_t estimate = 256;
     for (const Paragraph& p : document.paragraphs)
         estimate += p.text.size() + p.runs.size() * 8 + 8;
+    for (const KeptGroup& kept : document.kept)
+        estimate += kept.source.size();
     RtfStreamWriter writer(document.fonts, estimate + estimate / 4);
+    writer.preamble(document.preamble, document.codePage);
     for (const Paragraph& p : document.paragraphs) {
         writer.beginParagraph(p.format);
         const std::u16string_view all = p.text;
+        // Anchors up to `at`, then the text up to the next anchor, and so on.
+        size_t nextAnchor = 0;
+        const auto anchorsUpTo = [&](size_t at) {
+            for (; nextAnchor < p.anchors.size() && p.anchors[nextAnchor].offset <= at; ++nextAnchor) {
+                if (p.anchors[nextAnchor].kept < document.kept.size())
+                    writer.kept(document.kept[p.anchors[nextAnchor].kept]);
+            }
+        };
+        const auto textWithAnchors = [&](size_t from, size_t to, const CharFormat& format) {
+            while (from < to) {
+                anchorsUpTo(from);
+                size_t stop = to;
+                if (nextAnchor < p.anchors.size())
+                    stop = std::min<size_t>(stop, p.anchors[nextAnchor].offset);
+                writer.text(all.substr(from, stop - from), format);
+                from = stop;
+            }
+        };
         size_t offset = 0;
         for (const Run& run : p.runs) {
             const size_t length = std::min<size_t>(run.length, all.size() - offset);
             if (length == 0)
                 continue;
-            if (run.picture >= 0 && static_cast<size_t>(run.picture) < document.pictures.size())
+            if (run.picture >= 0 && static_cast<size_t>(run.picture) < document.pictures.size()) {
+                anchorsUpTo(offset);
                 writer.picture(document.pictures[static_cast<size_t>(run.picture)], run.format);
-            else
-                writer.text(all.substr(offset, length), run.format);
+            } else {
+                textWithAnchors(offset, offset + length, run.format);
+            }
             offset += length;
         }
         // Text the runs do not cover keeps the last run's format; a
         // paragraph without runs is in the default one, as the text area shows it.
         if (offset < all.size())
-            writer.text(all.substr(offset), p.runs.empty() ? CharFormat{} : p.runs.back().format);
+            textWithAnchors(offset, all.size(), p.runs.empty() ? CharFormat{} : p.runs.back().format);
+        anchorsUpTo(SIZE_MAX);
         writer.endParagraph();
     }
     return writer.finish();

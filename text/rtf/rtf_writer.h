@@ -13,7 +13,9 @@
 
 namespace text {
 
-// Plain ASCII output: every other character as \uN with a '?' fallback. No
+// Plain ASCII output: every other character as \uN with its byte in the
+// document's code page as a hexadecimal fallback (\'3f where that code page
+// lacks it). Groups kept from the file are written back where they stood. No
 // byte-order mark, nothing before "{\rtf1" or after the closing brace.
 std::string writeRtf(const Document& document);
 // The same, in the writer's own buffer, sparing a copy.
@@ -38,7 +40,12 @@ public:
     void beginParagraph(const ParagraphFormat& format);
     void text(std::u16string_view text, const CharFormat& format, uint32_t formatId = kUnnamedFormat);
     void picture(const Picture& picture, const CharFormat& format);
+    // A group kept from the file, at this place in the text.
+    void kept(const KeptGroup& group);
     void endParagraph();
+    // The document's own kept groups, written after the tables, and the
+    // code page to declare; both must stay as they are until finish().
+    void preamble(const std::vector<KeptGroup>& groups, uint32_t codePage);
     // The whole file. The writer is spent afterwards.
     RtfFile finish();
 

@@ -1,5 +1,6 @@
 // Fuzz target for the RTF reader: any bytes read without a crash, the model
-// keeps its invariants, and what the writer makes of it reads back the same.
+// keeps its invariants (anchors in order, inside their paragraph, naming a
+// kept group), and what the writer makes of it reads back the same.
 #include "text/rtf/rtf_reader.h"
 #include "text/rtf/rtf_writer.h"
 
@@ -28,6 +29,11 @@ void checkInvariants(const text::Document& d)
         }
         if (covered != p.text.size())
             std::abort();
+        for (size_t i = 0; i < p.anchors.size(); ++i) {
+            if (p.anchors[i].offset > p.text.size() || p.anchors[i].kept >= d.kept.size() ||
+                (i > 0 && p.anchors[i].offset < p.anchors[i - 1].offset))
+                std::abort();
+        }
     }
 }
 

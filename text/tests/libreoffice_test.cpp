@@ -1,12 +1,13 @@
-// What Quelmar saves, opened by LibreOffice: the text it reads from our RTF,
-// and the formatting it writes back when it saves that file as RTF itself.
-// Skipped where LibreOffice is not installed.
+// What Quelmar saves, opened by LibreOffice and by pandoc: the text they
+// read from our RTF, and the formatting LibreOffice writes back when it saves
+// that file as RTF itself. Each is skipped where its program is not installed.
 #include "text/document_file.h"
 
 #include "test_support.h"
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -119,6 +120,32 @@ TEST_F(LibreOffice, KeepsTheFormatting)
             }
         }
     }
+}
+
+// pandoc skips the character after \uN rather than a literal fallback:
+// every character outside ASCII is followed by the one it must not lose.
+// (pandoc 2.17 reads each half of a surrogate pair on its own, whatever the
+// writer does, so characters beyond the first plane are left out here.)
+TEST(Pandoc, ReadsTheSameText)
+{
+    if (std::system("command -v pandoc >/dev/null 2>&1") != 0)
+        GTEST_SKIP() << "pandoc is not installed";
+    const std::string text = "\xD0\x9F\xD1\x80\xD0\xB8\xD0\xB2\xD0\xB5\xD1\x82, \xD0\xBC\xD0\xB8\xD1\x80 caf\xC3\xA9 on "
+                             "\xE2\x82\xAC" "1 \xE2\x80\x9Cq\xE2\x80\x9D!";
+    Document d;
+    d.paragraphs = {testing::makeParagraph({{text, {}}})};
+    const fs::path file = fs::temp_directory_path() / ("quelmar-pandoc-" + std::to_string(::getpid()) + ".rtf");
+    saveDocumentFile(file.string(), d);
+    const std::string command = "timeout 60 pandoc -f rtf -t plain --wrap=none '" + file.string() + "'";
+    FILE* pipe = ::popen(command.c_str(), "r");
+    ASSERT_NE(pipe, nullptr);
+    std::string out;
+    char buffer[256];
+    while (const size_t n = std::fread(buffer, 1, sizeof buffer, pipe))
+        out.append(buffer, n);
+    EXPECT_EQ(::pclose(pipe), 0);
+    fs::remove(file);
+    EXPECT_EQ(out, text + "\n");
 }
 
 } // namespace

@@ -6,6 +6,8 @@
 
 #include <gtest/gtest.h>
 
+#include <iconv.h>
+
 namespace text {
 namespace {
 
@@ -56,6 +58,10 @@ const TextCase kTextCases[] = {
      R"({\rtf1{\info{\title T}}{\stylesheet{\s0 Normal;}}{\header H}{\footer F})"
      R"(a{\footnote note}{\*\annotation c}b})",
      "ab"},
+    {"FormFieldShowsItsResultOnly",
+     R"({\rtf1 {\field{\fldinst { FORMDROPDOWN }{\formfield{\fftype2{\ffname Drop}{\ffl dropdown}{\ffl labels}}}})"
+     R"({\fldrslt Guten Tag}} {\formfield{\ffdeftext default}{\ffl entry}{\ffhelptext h}{\ffstattext s}}x})",
+     "Guten Tag x"},
     {"FieldResultKeptInstructionSkipped",
      R"({\rtf1 see {\field{\*\fldinst HYPERLINK "http://x"}{\fldrslt{\ul link}}} now})", "see link now"},
     {"FieldInstructionWithoutStar", R"({\rtf1 {\field{\fldinst PAGE}{\fldrslt 3}}})", "3"},
@@ -171,6 +177,52 @@ TEST(RtfReader, ParagraphFormattingBelongsToTheParagraphItEnds)
     EXPECT_EQ(d.paragraphs[1].format, two);
     EXPECT_EQ(d.paragraphs[2].format, ParagraphFormat{});
     EXPECT_EQ(d.paragraphs[3].format, four);
+}
+
+// The upper half of each code page a file can name, as \'hh escapes and as
+// raw bytes, against iconv's own table for it.
+TEST(RtfReader, CodePagesOfTheUpperHalf)
+{
+    const struct {
+        const char* header;
+        const char* iconvName;
+    } cases[] = {
+        {"{\\rtf1\\mac ", "MACINTOSH"},
+        {"{\\rtf1\\ansi\\ansicpg10000 ", "MACINTOSH"},
+        {"{\\rtf1\\ansi{\\fonttbl{\\f0\\fnil\\fcharset77 Geneva;}}\\f0 ", "MACINTOSH"},
+        {"{\\rtf1\\pc ", "CP437"},
+        {"{\\rtf1\\pca ", "CP850"},
+        {"{\\rtf1\\ansi ", "CP1252"},
+        {"{\\rtf1\\ansi\\ansicpg1251 ", "CP1251"},
+    };
+    std::string bytes;
+    std::string escaped;
+    for (int b = 0x80; b <= 0xFF; ++b) {
+        bytes += static_cast<char>(b);
+        static constexpr char kHex[] = "0123456789abcdef";
+        escaped += std::string("\\'") + kHex[b >> 4] + kHex[b & 15];
+    }
+    for (const auto& c : cases) {
+        iconv_t cd = iconv_open("UTF-8", c.iconvName);
+        ASSERT_NE(cd, reinterpret_cast<iconv_t>(-1)) << c.iconvName;
+        // Byte by byte: a byte the code page leaves undefined reads as the
+        // character of the same value.
+        std::string expected;
+        for (const char byte : bytes) {
+            char in[1] = {byte};
+            char out[8];
+            char* inPtr = in;
+            char* outPtr = out;
+            size_t inLeft = 1, outLeft = sizeof out;
+            if (iconv(cd, &inPtr, &inLeft, &outPtr, &outLeft) == static_cast<size_t>(-1))
+                expected += base::utf16ToUtf8(std::u16string(1, static_cast<char16_t>(static_cast<uint8_t>(byte))));
+            else
+                expected.append(out, outPtr);
+        }
+        iconv_close(cd);
+        EXPECT_EQ(joinedText(read(c.header + escaped + "}")), expected) << c.header;
+        EXPECT_EQ(joinedText(read(c.header + bytes + "}")), expected) << c.header << " raw";
+    }
 }
 
 TEST(RtfReader, FontTableForms)

@@ -32,8 +32,37 @@ TEST(RtfWriter, TwoParagraphDocumentBytes)
     d.paragraphs = {makeParagraph({{"Hi {", bold}, {"\\ \xD0\xAF\tx", {}}}), makeParagraph({{"red", red}}, centred)};
     EXPECT_EQ(writeRtf(d), "{\\rtf1\\ansi\\ansicpg1252\\deff0\\uc1{\\fonttbl{\\f0\\fnil\\fcharset204 Calibri;}}"
                            "{\\colortbl;\\red255\\green0\\blue0;}\n"
-                           "\\pard \\b Hi \\{\\plain \\\\ \\u1071?\\tab x\\par\n"
+                           "\\pard \\b Hi \\{\\plain \\\\ \\u1071\\'3f\\tab x\\par\n"
                            "\\pard\\qc\\sa120 \\f0\\fs28\\cf1 red\\par\n}");
+}
+
+// Readers that skip the character after \uN instead of its fallback lose
+// nothing when the fallback is a hexadecimal escape: the Windows-1252 byte
+// where that code page has the character, else '?'.
+TEST(RtfWriter, UnicodeFallbackIsAHexEscapeOfTheCodePage)
+{
+    const struct {
+        const char* text;
+        const char* written;
+    } cases[] = {
+        {"caf\xC3\xA9 on", "caf\\u233\\'e9 on"},
+        {"\xC3\xBF\xC2\xA0", "\\u255\\'ff\\u160\\'a0"},
+        {"\xE2\x82\xAC\xE2\x80\x9C\xC5\xB8\xE2\x84\xA2", "\\u8364\\'80\\u8220\\'93\\u376\\'9f\\u8482\\'99"},
+        {"\xD0\x9F, \xE4\xB8\xAD", "\\u1055\\'3f, \\u20013\\'3f"},
+        {"\xF0\x9F\x98\x80", "\\u-10179\\'3f\\u-8704\\'3f"},
+        {"\xC2\x81\x01", "\\u129\\'3f\\u1\\'3f"},
+    };
+    for (const auto& c : cases) {
+        Document d;
+        d.paragraphs = {makeParagraph({{c.text, {}}})};
+        const std::string rtf = writeRtf(d);
+        EXPECT_NE(rtf.find(std::string("\\pard ") + c.written + "\\par"), std::string::npos) << c.written << "\n" << rtf;
+        EXPECT_NE(rtf.find("\\uc1"), std::string::npos);
+        EXPECT_EQ(roundTrip(d), d) << c.written;
+    }
+    Document face;
+    face.fonts = {Font{u"Caf\u00E9 \u042F;", 1}};
+    EXPECT_NE(writeRtf(face).find("{\\f0\\fnil\\fcharset1 Caf\\u233\\'e9 \\u1071\\'3f\\u59\\'3f;}"), std::string::npos);
 }
 
 TEST(RtfWriter, EmptyDocumentIsOneEmptyParagraph)

@@ -3,6 +3,7 @@
 
 #include "text/area/qt_document_walk.h"
 #include "text/area/qt_formats.h"
+#include "text/rtf/rtf_reader.h"
 #include "text/rtf/rtf_writer.h"
 #include "tests/support/qt_test.h"
 
@@ -204,10 +205,18 @@ private Q_SLOTS:
     void defaultFormatsFollowTheFontSetting()
     {
         // Text in the default font carries no face of its own in Qt, so a
-        // later font change reaches it; saving writes the face explicitly.
+        // later font change reaches it; saving writes the face explicitly,
+        // but the text area's colour as the automatic one, whether the text
+        // took it by default or was given it, so other readers show it in
+        // their own default. Another colour stays.
+        CharFormat given;
+        given.hasColor = true, given.color = 0x0000FF;
+        CharFormat other;
+        other.hasColor = true, other.color = 0x00FF00;
         Document doc;
-        doc.paragraphs[0].text = u"typed";
-        doc.paragraphs[0].runs = {Run{5, CharFormat{}, Run::kNoPicture}};
+        doc.paragraphs[0].text = u"typedgivenother";
+        doc.paragraphs[0].runs = {Run{5, CharFormat{}, Run::kNoPicture}, Run{5, given, Run::kNoPicture},
+                                  Run{5, other, Run::kNoPicture}};
         QTextDocument qt;
         text::DefaultFont font{QStringLiteral("Calibri"), 14, 0x000000FF, false, 204};
         text::fillQtDocument(qt, doc, font, 96);
@@ -216,7 +225,8 @@ private Q_SLOTS:
         font.points = 18;
         const Document back = text::readQtDocument(qt, {}, font, 96);
         QCOMPARE(describe(back), QStringLiteral("P align=0 li=0 ri=0 fi=0 sb=0 sa=0 sl=0\n"
-                                                "  [typed] Liberation Serif/204 36 ff pict=-1"));
+                                                "  [typedgiven] Liberation Serif/204 36 auto pict=-1\n"
+                                                "  [other] Liberation Serif/204 36 ff00 pict=-1"));
     }
 
     void picturesAreKeptForSaving()
@@ -268,6 +278,64 @@ private Q_SLOTS:
         QCOMPARE(shown, (QList<QSize>{{200, 200}, {200, 200}, {1, 1}}));
         const Document back = text::readQtDocument(qt, doc.pictures, font, 96);
         QCOMPARE(back.pictures, doc.pictures);
+    }
+
+    // Groups the text area cannot show ride on the character after them (or
+    // the paragraph they end): no character of their own, gone with that
+    // character, written once however often typing repeats the mark.
+    void keptGroupsTravelWithTheirText()
+    {
+        const std::string file = "{\\rtf1{\\fonttbl{\\f0 Arial;}}{\\info{\\title T}}{\\header H\\par}"
+                                 "ab{\\*\\bkmkstart m}cd{\\footnote \\f0 N}ef{\\*\\atnid X}\\par"
+                                 " gh{\\*\\bkmkend m}\\par}";
+        std::optional<Document> doc = text::readRtf(file);
+        QVERIFY(doc.has_value());
+        const text::KeptFromLoad kept{doc->preamble, doc->kept, doc->codePage};
+        QTextDocument qt;
+        const text::DefaultFont font{QStringLiteral("Calibri"), 14, 0, true, 204};
+        text::fillQtDocument(qt, *doc, font, 96);
+        QCOMPARE(qt.toPlainText(), QStringLiteral("abcdef\ngh"));
+        const auto save = [&] {
+            return std::string(text::writeQtDocumentRtf(qt, {}, font, 96, &kept).bytes());
+        };
+        const auto reread = [&] {
+            std::optional<Document> back = text::readRtf(save());
+            return back ? *back : Document{};
+        };
+        // Arial is no face of the text: the footnote's \f0 names it anew.
+        const std::string saved = save();
+        QVERIFY2(saved.find("ab{\\*\\bkmkstart m}cd{\\footnote \\f10000 N}ef{\\*\\atnid X}\\par") != std::string::npos, saved.c_str());
+        QVERIFY2(saved.find("{\\f10000\\fnil\\fcharset1 Arial;}") != std::string::npos, saved.c_str());
+        QCOMPARE(reread().kept.size(), doc->kept.size());
+        QCOMPARE(reread().paragraphs[0].anchors, doc->paragraphs[0].anchors);
+        QCOMPARE(reread().paragraphs[1].anchors, doc->paragraphs[1].anchors);
+        QVERIFY(save().find("{\\info{\\title T}}{\\header H\\par}") != std::string::npos);
+
+        // Typing after the bookmark's character, and before it.
+        QTextCursor cursor(&qt);
+        cursor.setPosition(3);
+        cursor.insertText(QStringLiteral("XY"));
+        cursor.setPosition(0);
+        cursor.insertText(QStringLiteral("Z"));
+        const std::string typed = save();
+        QVERIFY2(typed.find("Zab{\\*\\bkmkstart m}cXYd{\\footnote") != std::string::npos, typed.c_str());
+        // The model read straight from the text area says the same.
+        const Document model = text::readQtDocument(qt, {}, font, 96, &kept);
+        QCOMPARE(model.paragraphs[0].anchors.size(), size_t(3));
+        QCOMPARE(model.paragraphs[0].anchors[0].offset, uint32_t(3));
+
+        // The character after the footnote ("e") deleted: the footnote goes
+        // with it; the comment at the paragraph's end stays.
+        const int e = int(qt.toPlainText().indexOf(QLatin1Char('e')));
+        cursor.setPosition(e);
+        cursor.setPosition(e + 1, QTextCursor::KeepAnchor);
+        cursor.removeSelectedText();
+        const Document cut = reread();
+        QCOMPARE(QString::fromStdU16String(cut.paragraphs[0].text + u"|" + cut.paragraphs[1].text),
+                 QStringLiteral("ZabcXYdf|gh"));
+        QCOMPARE(cut.kept.size(), size_t(3));
+        QVERIFY(save().find("footnote") == std::string::npos);
+        QVERIFY(save().find("df{\\*\\atnid X}\\par") != std::string::npos);
     }
 };
 

@@ -126,6 +126,39 @@ private Q_SLOTS:
         QCOMPARE(boldAt.charFormat().fontWeight(), int(QFont::Bold));
     }
 
+    // A manuscript's footnote and header, unseen, survive typing, a cut and
+    // paste of the text around the footnote, and a save.
+    void keptGroupsSurviveEditsAndSaves()
+    {
+        QTemporaryDir dir;
+        const std::string path = (dir.path() + QStringLiteral("/manuscript.rtf")).toStdString();
+        std::ofstream(path, std::ios::binary) << "{\\rtf1{\\header Running head\\par}"
+                                                 "One two{\\footnote A note.} three.\\par Four.\\par}";
+        text::TextArea area;
+        area.LoadDocument(path);
+        QCOMPARE(area.editor()->toPlainText(), QStringLiteral("One two three.\nFour."));
+        QTextCursor c(area.editor()->document());
+        // Cut " three" (the footnote rides on its space) and paste it after "Four".
+        c.setPosition(7);
+        c.setPosition(13, QTextCursor::KeepAnchor);
+        area.editor()->setTextCursor(c);
+        area.editor()->cut();
+        c = area.editor()->textCursor();
+        c.setPosition(area.editor()->document()->characterCount() - 2);
+        area.editor()->setTextCursor(c);
+        area.editor()->paste();
+        c.movePosition(QTextCursor::Start);
+        c.insertText(QStringLiteral("Typed. "));
+        QCOMPARE(area.editor()->toPlainText(), QStringLiteral("Typed. One two.\nFour three."));
+        const std::string saved = (dir.path() + QStringLiteral("/saved.rtf")).toStdString();
+        area.SaveDocument(saved);
+        std::ifstream in(saved, std::ios::binary);
+        const std::string bytes((std::istreambuf_iterator<char>(in)), {});
+        QVERIFY2(bytes.find("{\\header Running head\\par}") != std::string::npos, bytes.c_str());
+        QVERIFY2(bytes.find("Four{\\footnote A note.} three.\\par") != std::string::npos, bytes.c_str());
+        QVERIFY2(bytes.find("two.\\par") != std::string::npos, bytes.c_str());
+    }
+
     void failedLoadLeavesTheText()
     {
         text::TextArea area;
