@@ -124,6 +124,8 @@ private:
     void followPictureSwitch();
     void loadLastDocument(const settings::TCustomIniFile& ini);
     void switchSoundControls(bool on);
+    void openAndPlay(const QString& fileName);
+    void openAtSliderVolume();
     void switchPictureControls(bool on);
 
     QRubberBand* dragOutline_ = nullptr;
