@@ -55,14 +55,6 @@ QString storedText(const settings::TCustomIniFile& ini, Setting key)
 
 void loadBackgroundPicture(const QString& fileName) { Form1->Image1->Picture().LoadPictureFile(fileName.toStdString()); }
 
-// The player takes the sound dialog's file name, opens it and plays it.
-void openAndPlay(const QString& fileName)
-{
-    player().FileName = fileName;
-    player().Open();
-    player().Play();
-}
-
 } // namespace
 
 TForm2::TForm2() : QWidget(nullptr, Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint | Qt::Tool)
@@ -304,9 +296,26 @@ void TForm2::Button5Click()
 {
     if (OpenDialog1.Execute(this))
         player().FileName = OpenDialog1.fileName;
-    player().Open();
+    openAtSliderVolume();
     player().Play();
     Edit4->SetText(OpenDialog1.fileName);
+}
+
+// The player takes the sound dialog's file name, opens it and plays it.
+void TForm2::openAndPlay(const QString& fileName)
+{
+    player().FileName = fileName;
+    openAtSliderVolume();
+    player().Play();
+}
+
+// A new device starts at full volume; the writer hears what the slider
+// shows from its first sample on, so the slider's position goes to the
+// device before it plays.
+void TForm2::openAtSliderVolume()
+{
+    player().Open();
+    SetPlayerVolume(player(), ScrollBar1->Position());
 }
 
 void TForm2::CheckBox1Click()

@@ -128,6 +128,8 @@ private:
     void followPictureSwitch();
     void loadLastDocument(const settings::TCustomIniFile& ini);
     void switchSoundControls(bool on);
+    void openAndPlay(const QString& fileName);
+    void openAtSliderVolume();
     void switchPictureControls(bool on);
 
     bool skipLastDocument_ = false;

@@ -178,7 +178,10 @@ void TForm2::buildSoundPage()
     ScrollBar1 = new forms::TTrackBar(Sound);
     ScrollBar1->setGeometry(18, 105, 155, 17);
     ScrollBar1->setRange(0, 1000);
-    ScrollBar1->setPageStep(1);
+    // Arrow keys by 10, Page Up and Page Down by 100: a step of 1 out of
+    // 1000 is too fine to hear or to reach across the range from the keyboard.
+    ScrollBar1->setSingleStep(10);
+    ScrollBar1->setPageStep(100);
     ScrollBar1->setThumbLength(10);
     ScrollBar1->setValue(0);
     Image1 = new picture_qt::TImage(Sound);

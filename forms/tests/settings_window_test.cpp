@@ -21,6 +21,7 @@
 #include <QImage>
 #include <QLabel>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QTabWidget>
 #include <QTemporaryDir>
 #include <QTest>
@@ -140,10 +141,11 @@ private Q_SLOTS:
         QCOMPARE(Form1->Image1->Picture().Width(), kBackdropSize);
         QCOMPARE(Form2->Image1->size(), QSize(kSoundOnSize, kSoundOnSize));
         // The stored volume reaches the device the writing window opened; the
-        // stored sound then opens anew and plays from its start.
+        // stored sound then opens anew, takes the slider's volume and plays
+        // from its start.
         QCOMPARE(soundCommands(sound_->fake, afterWritingWindow_),
                  (QStringList{"play 1", "setaudio 1 volume 1000", "setaudio 1 volume 900", "close 1",
-                              "open ambience.mp3", "play 2"}));
+                              "open ambience.mp3", "setaudio 2 volume 900", "play 2"}));
 
         Form2->Button2Click();
         QCOMPARE(settingsFile(), QByteArray("[Text]\nAreaWidth=700\nAreaHeight=550\nFontColor=0\n"
@@ -176,12 +178,13 @@ private Q_SLOTS:
         QCOMPARE(Form1->Memo1->x(), left);
     }
 
+    // Only the new device, opened with the stored sound, is told the volume.
     void storedVolumeEqualToTheSliderSendsNothing()
     {
         sound_->fake.opened.volume = 640;
         start("[Sound]\nSoundVolume=640\n");
         QCOMPARE(soundCommands(sound_->fake, afterWritingWindow_).filter(QStringLiteral("setaudio")),
-                 QStringList{"setaudio 1 volume 640"});
+                 (QStringList{"setaudio 1 volume 640", "setaudio 2 volume 640"}));
         QCOMPARE(Form2->ScrollBar1->Position(), 640);
     }
 
@@ -310,7 +313,8 @@ private Q_SLOTS:
         Form2->Button1->click();
         QCOMPARE(failures, QStringList());
         QCOMPARE(Form1->Image1->Picture().Width(), kStoredSize);
-        QCOMPARE(soundCommands(sound_->fake, mark), (QStringList{"close 3", "open rain.mp3", "play 4"}));
+        QCOMPARE(soundCommands(sound_->fake, mark),
+                 (QStringList{"close 3", "open rain.mp3", "setaudio 4 volume 900", "play 4"}));
         QCOMPARE(Form2->Edit3->text(), QStringLiteral("stored.png"));
         QCOMPARE(Form2->Edit4->text(), QStringLiteral("rain.mp3"));
         Form2->Button4Click();
@@ -445,16 +449,95 @@ private Q_SLOTS:
         QCOMPARE(soundCommands(sound_->fake, mark), QStringList());
         Form2->Edit4->SetText(QStringLiteral("rain.mp3"));
         QTest::keyClick(Form2->Edit4, Qt::Key_Return);
-        QCOMPARE(soundCommands(sound_->fake, mark), (QStringList{"close 2", "open rain.mp3", "play 3"}));
+        QCOMPARE(soundCommands(sound_->fake, mark),
+                 (QStringList{"close 2", "open rain.mp3", "setaudio 3 volume 900", "play 3"}));
         // "…" cancelled opens the current file again from its start.
         mark = sound_->fake.log.size();
         Form2->Edit4->SetText(QStringLiteral("typed.mp3"));
         Form2->Button5->click();
-        QCOMPARE(soundCommands(sound_->fake, mark), (QStringList{"close 3", "open rain.mp3", "play 4"}));
+        QCOMPARE(soundCommands(sound_->fake, mark),
+                 (QStringList{"close 3", "open rain.mp3", "setaudio 4 volume 900", "play 4"}));
         QCOMPARE(Form2->Edit4->text(), QStringLiteral("rain.mp3"));
         QCOMPARE(files_->fake.shown.back().filter,
                  QStringLiteral("All Files (*.*)|*.mp3; *.wav; *.wma; *.mid;|MP3 Files (*.mp3)|*.mp3|WAV Files (*.wav)"
                                 "|*.wav|WMA Files (*.wma)|*.wma|MIDI Files (*.mid)|*.mid"));
+    }
+
+    // Every new device plays at the slider's volume from its first sample:
+    // at start-up, after Enter in the path field, after "…" with a file
+    // chosen or not, and after Cancel reopens the stored sound.
+    void everyOpenTakesTheSlidersVolume_data()
+    {
+        QTest::addColumn<QString>("how");
+        QTest::newRow("start-up") << "start-up";
+        QTest::newRow("Enter") << "Enter";
+        QTest::newRow("dialog chosen") << "dialog chosen";
+        QTest::newRow("dialog cancelled") << "dialog cancelled";
+        QTest::newRow("Cancel") << "Cancel";
+    }
+
+    void everyOpenTakesTheSlidersVolume()
+    {
+        QFETCH(QString, how);
+        start("[Sound]\nSoundVolume=300\nSoundFilePath=rain.mp3\n");
+        size_t mark = afterWritingWindow_;
+        if (how != QLatin1String("start-up")) {
+            // A volume the writer moved to but did not store.
+            Form2->ScrollBar1->SetPosition(450);
+            mark = sound_->fake.log.size();
+        }
+        const int slider = Form2->ScrollBar1->Position();
+        if (how == QLatin1String("Enter")) {
+            Form2->Edit4->SetText(QStringLiteral("wind.mp3"));
+            QTest::keyClick(Form2->Edit4, Qt::Key_Return);
+        } else if (how == QLatin1String("dialog chosen")) {
+            files_->fake.picks = {QStringLiteral("wind.mp3")};
+            Form2->Button5->click();
+        } else if (how == QLatin1String("dialog cancelled")) {
+            Form2->Button5->click();
+        } else if (how == QLatin1String("Cancel")) {
+            Form2->Edit4->SetText(QStringLiteral("wind.mp3"));
+            Form2->Button1->click();
+        }
+        QCOMPARE(failures, QStringList());
+        const QStringList commands = soundCommands(sound_->fake, mark);
+        const qsizetype open = commands.lastIndexOf(QRegularExpression(QStringLiteral("open .*")));
+        QVERIFY2(open >= 0, qPrintable(commands.join(QStringLiteral("; "))));
+        const QString device = QString::number(sound_->fake.devices.rbegin()->first);
+        QCOMPARE(commands.mid(open + 1, 2),
+                 (QStringList{QStringLiteral("setaudio %1 volume %2").arg(device).arg(slider),
+                              QStringLiteral("play ") + device}));
+        QCOMPARE(sound_->fake.current()->volume, std::uint32_t(Form2->ScrollBar1->Position()));
+    }
+
+    // Arrow keys move the slider by 10, Page Up and Page Down by 100, within
+    // 0..1000; each move reaches the device.
+    void sliderFromTheKeyboard_data()
+    {
+        QTest::addColumn<int>("from");
+        QTest::addColumn<int>("key");
+        QTest::addColumn<int>("to");
+        QTest::newRow("Right") << 500 << int(Qt::Key_Right) << 510;
+        QTest::newRow("Up") << 500 << int(Qt::Key_Up) << 510;
+        QTest::newRow("Left") << 500 << int(Qt::Key_Left) << 490;
+        QTest::newRow("Down") << 500 << int(Qt::Key_Down) << 490;
+        QTest::newRow("Page Up") << 500 << int(Qt::Key_PageUp) << 600;
+        QTest::newRow("Page Down") << 500 << int(Qt::Key_PageDown) << 400;
+        QTest::newRow("Page Up near the top") << 950 << int(Qt::Key_PageUp) << 1000;
+        QTest::newRow("Left near the bottom") << 5 << int(Qt::Key_Left) << 0;
+    }
+
+    void sliderFromTheKeyboard()
+    {
+        QFETCH(int, from);
+        QFETCH(int, key);
+        QFETCH(int, to);
+        start();
+        Form2->ScrollBar1->SetPosition(from);
+        const size_t mark = sound_->fake.log.size();
+        QTest::keyClick(Form2->ScrollBar1, Qt::Key(key));
+        QCOMPARE(Form2->ScrollBar1->Position(), to);
+        QCOMPARE(soundCommands(sound_->fake, mark), QStringList{QStringLiteral("setaudio 2 volume %1").arg(to)});
     }
 
     void picturePathAndDialog()

@@ -6,6 +6,7 @@
 
 #include <cmath>
 #include <cstdlib>
+#include <cstring>
 #include <mutex>
 #include <numbers>
 #include <string>
@@ -83,6 +84,57 @@ bool writeToneMp3(const QString& path, int ms)
     gst_element_set_state(pipeline, GST_STATE_NULL);
     gst_object_unref(pipeline);
     return done;
+}
+
+namespace {
+
+// Runs `description` (ending in a filesink) to its end.
+bool runToEnd(const std::string& description)
+{
+    if (!gst_init_check(nullptr, nullptr, nullptr))
+        return false;
+    GstElement* pipeline = gst_parse_launch(description.c_str(), nullptr);
+    if (!pipeline)
+        return false;
+    gst_element_set_state(pipeline, GST_STATE_PLAYING);
+    GstBus* bus = gst_element_get_bus(pipeline);
+    GstMessage* last = gst_bus_timed_pop_filtered(bus, 600 * GST_SECOND,
+                                                  static_cast<GstMessageType>(GST_MESSAGE_EOS | GST_MESSAGE_ERROR));
+    const bool done = last && GST_MESSAGE_TYPE(last) == GST_MESSAGE_EOS;
+    if (last)
+        gst_message_unref(last);
+    gst_object_unref(bus);
+    gst_element_set_state(pipeline, GST_STATE_NULL);
+    gst_object_unref(pipeline);
+    return done;
+}
+
+std::string quoted(const QString& path)
+{
+    gchar* escaped = g_strescape(QFile::encodeName(path).constData(), nullptr);
+    const std::string out = std::string("\"") + escaped + "\"";
+    g_free(escaped);
+    return out;
+}
+
+} // namespace
+
+std::vector<float> decodeSamples(const QString& path)
+{
+    const QString raw = path + QStringLiteral(".raw");
+    std::vector<float> out;
+    if (runToEnd("filesrc location=" + quoted(path) +
+                 " ! decodebin ! audioconvert ! audioresample ! audio/x-raw,format=F32LE,rate=44100,channels=1 ! "
+                 "filesink location=" + quoted(raw))) {
+        QFile file(raw);
+        if (file.open(QIODevice::ReadOnly)) {
+            const QByteArray bytes = file.readAll();
+            out.resize(static_cast<std::size_t>(bytes.size()) / sizeof(float));
+            std::memcpy(out.data(), bytes.constData(), out.size() * sizeof(float));
+        }
+    }
+    QFile::remove(raw);
+    return out;
 }
 
 struct RecordingSink::Record {

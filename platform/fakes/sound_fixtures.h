@@ -20,6 +20,11 @@ bool writeToneWav(const QString& path, int ms);
 // no mp3 encoder is installed or the encoding fails.
 bool writeToneMp3(const QString& path, int ms);
 
+// The samples a file decodes to, as float mono at 44.1 kHz; empty when it
+// does not decode. Decodes with the decoders the media service ranks first
+// once it has been made.
+std::vector<float> decodeSamples(const QString& path);
+
 // Each sink it makes is a fake sink that syncs to the clock behind a 200 ms
 // queue, the buffer a sound card gives. Every buffer that reaches a sink is
 // recorded as the span of running time it covers, so a test can see a gap
