@@ -15,13 +15,8 @@ namespace text {
 namespace {
 
 using testing::joinedText;
+using testing::read;
 
-Document read(std::string_view rtf)
-{
-    auto document = readRtf(rtf);
-    EXPECT_TRUE(document.has_value()) << rtf;
-    return document ? *document : Document{};
-}
 
 // A manuscript as a word processor writes one: every kind of kept group.
 constexpr std::string_view kManuscript =

@@ -12,13 +12,8 @@ namespace text {
 namespace {
 
 using testing::joinedText;
+using testing::read;
 
-Document read(std::string_view rtf)
-{
-    auto document = readRtf(rtf);
-    EXPECT_TRUE(document.has_value()) << rtf;
-    return document ? *document : Document{};
-}
 
 TEST(RtfReader, ReportsFailureForBytesThatDoNotBeginAsRtf)
 {

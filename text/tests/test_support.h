@@ -1,13 +1,27 @@
 // Helpers shared by the document storage tests: a document's text as UTF-8
-// with '|' between paragraphs, and small documents built in place.
+// with '|' between paragraphs, an RTF text that must read, and small
+// documents built in place.
 #pragma once
 
 #include "base/utf.h"
 #include "text/document.h"
+#include "text/rtf/rtf_reader.h"
+
+#include <gtest/gtest.h>
 
 #include <string>
+#include <string_view>
 
 namespace text::testing {
+
+// The document of `rtf`, which must be RTF: a failure otherwise, and an
+// empty document to go on with.
+inline Document read(std::string_view rtf)
+{
+    auto document = readRtf(rtf);
+    EXPECT_TRUE(document.has_value()) << rtf;
+    return document ? *document : Document{};
+}
 
 inline std::string joinedText(const Document& document)
 {
