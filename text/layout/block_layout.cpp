@@ -236,8 +236,9 @@ BlockExtent DocumentLayout::measure(const QTextBlock& block) const
     QTextEngine* engine = layout->engine();
     const QScriptLineArray old = reusableLines(block, reuse);
 
-    int32_t y = 0;
-    int32_t bottom = 0;
+    int64_t y = 0;
+    int64_t bottom = 0;
+    std::vector<int64_t> lineTops;
     bool firstLine = true;
     layout->beginLayout();
     WordEnds words(layout);
@@ -266,7 +267,9 @@ BlockExtent DocumentLayout::measure(const QTextBlock& block) const
         }
         fitLine(layout, line, option, right - left, wordOrAnywhere, words);
         const LineHeights h = lineHeights(format, line, scaling);
-        line.setPosition(QPointF(fixed::toReal(left), fixed::toReal(y - h.adjustment)));
+        const int64_t top = y - h.adjustment;
+        lineTops.push_back(top);
+        line.setPosition(QPointF(fixed::toReal(left), fixed::toReal(std::clamp(top, -fixed::kLineReach, fixed::kLineReach))));
         bottom = y + h.bottom;
         y += h.advance;
         widestLine_ = qMax(widestLine_, fixed::fromReal(line.x() + line.naturalTextWidth()) + indents.right);
@@ -288,6 +291,14 @@ BlockExtent DocumentLayout::measure(const QTextBlock& block) const
     }
     layout->endLayout();
     e.height = qMax(y, bottom);
+    QTextBlock owner = block;
+    if (e.height > fixed::kLineReach) {
+        auto* tall = new TallLines;
+        tall->y = std::move(lineTops);
+        owner.setUserData(tall);
+    } else if (owner.userData()) {
+        owner.setUserData(nullptr);
+    }
     learn(layout);
     return e;
 }

@@ -16,6 +16,9 @@
 #include <QSizeF>
 #include <QTextEdit>
 #include <QTextOption>
+#include <QTextObject>
+#include <optional>
+#include <vector>
 
 #include "text/layout/height_tree.h"
 
@@ -101,7 +104,16 @@ public:
         int position = 0; // in the paragraph, where the edit starts
         int removed = 0;
         int added = 0;
-        int32_t oldHeight = 0;
+        int64_t oldHeight = 0;
+    };
+
+    // A paragraph taller than a layout's lines can be placed in: each line's
+    // y from the paragraph's top, in 64 bits. The layout holds them less
+    // `base`, so the lines within kLineReach of base are exact and the rest
+    // wait at the edges of that range, in order, until a query moves base.
+    struct TallLines : QTextBlockUserData {
+        std::vector<int64_t> y;
+        int64_t base = 0;
     };
 
 private:
@@ -126,7 +138,9 @@ private:
     bool inStep() const;
     int indexOf(const QTextBlock& block) const;
     qreal blockTop(int index) const;
-    QTextLayout* placed(const QTextBlock& block, int index) const;
+    // `near`, a document y, names the lines of a tall paragraph that must be exact.
+    QTextLayout* placed(const QTextBlock& block, int index, std::optional<qreal> near = {}) const;
+    void reach(const QTextBlock& block, TallLines* tall, int64_t at) const;
 
     void drawBlock(QPainter* painter, const PaintContext& context, const QTextBlock& block,
                    const QRectF& clip) const;
