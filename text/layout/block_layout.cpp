@@ -196,7 +196,37 @@ void appendMovedLines(QTextEngine* engine, const QScriptLineArray& old, qsizetyp
     }
 }
 
+// Paragraphs from this length on keep their shaping between queries.
+constexpr int kKeepShapingFrom = 65536;
+// How many such paragraphs keep it: each holds tens of bytes a character.
+constexpr size_t kShapingKept = 2;
+
 }  // namespace
+
+// A QTextLayout drops its paragraph's shaping after laying out and after
+// every paint, and shapes the whole paragraph again at the next paint or
+// caret move: seconds for a paragraph of many megabytes. The latest long
+// paragraphs keep theirs.
+void DocumentLayout::keepShaping(const QTextBlock& block) const
+{
+    QTextLayout* layout = block.layout();
+    if (block.length() < kKeepShapingFrom) {
+        layout->setCacheEnabled(false);
+        return;
+    }
+    if (layout->cacheEnabled())
+        return;
+    layout->setCacheEnabled(true);
+    shaped_.push_back(block);
+    while (shaped_.size() > kShapingKept) {
+        const QTextBlock oldest = shaped_.front();
+        shaped_.pop_front();
+        if (oldest.isValid() && oldest != block && oldest.layout()->cacheEnabled()) {
+            oldest.layout()->setCacheEnabled(false);
+            oldest.layout()->engine()->freeMemory();
+        }
+    }
+}
 
 // Indent and the separator mark go on the side the text starts from.
 DocumentLayout::Indents DocumentLayout::indentsOf(const QTextBlock& block, const QTextBlockFormat& format,
@@ -224,6 +254,7 @@ BlockExtent DocumentLayout::measure(const QTextBlock& block) const
     QTextOption option = paragraphOption(doc, block, format);
     QTextLayout* layout = block.layout();
     layout->setTextOption(option);
+    keepShaping(block);
     const bool wordOrAnywhere = option.wrapMode() == QTextOption::WrapAtWordBoundaryOrAnywhere;
     const bool leftToRight = option.textDirection() == Qt::LeftToRight;
 
@@ -285,11 +316,13 @@ BlockExtent DocumentLayout::measure(const QTextBlock& block) const
             const QFixed shift = engine->lines.last().y - old[match].y;
             appendMovedLines(engine, old, match, delta, shift);
             layout->endLayout();
+            rememberBounds(layout);
             e.height = reuse.oldHeight + shift.value();
             return e;
         }
     }
     layout->endLayout();
+    rememberBounds(layout);
     e.height = qMax(y, bottom);
     QTextBlock owner = block;
     if (e.height > fixed::kLineReach) {

@@ -15,8 +15,10 @@
 #include <QPointer>
 #include <QSizeF>
 #include <QTextEdit>
+#include <QTextBlock>
 #include <QTextOption>
 #include <QTextObject>
+#include <deque>
 #include <optional>
 #include <vector>
 
@@ -141,6 +143,9 @@ private:
     // `near`, a document y, names the lines of a tall paragraph that must be exact.
     QTextLayout* placed(const QTextBlock& block, int index, std::optional<qreal> near = {}) const;
     void reach(const QTextBlock& block, TallLines* tall, int64_t at) const;
+    void keepShaping(const QTextBlock& block) const;
+    void rememberBounds(const QTextLayout* layout) const;
+    QRectF linesRect(const QTextLayout* layout) const;
 
     void drawBlock(QPainter* painter, const PaintContext& context, const QTextBlock& block,
                    const QRectF& clip) const;
@@ -160,6 +165,8 @@ private:
     mutable Estimator estimator_;
     mutable QHash<int, std::pair<int32_t, int32_t>> marginCache_; // format index: top, bottom
     mutable LineReuse reuse_;
+    mutable QHash<const QTextLayout*, QRectF> bounds_; // of paragraphs of many lines, until they change
+    mutable std::deque<QTextBlock> shaped_; // long paragraphs keeping their shaping, oldest first
     int cursorWidth_ = 1;
     QPointer<QTextEdit> view_;
     int sweepNext_ = -1; // where clearing lines left from before a reset goes on

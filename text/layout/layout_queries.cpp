@@ -54,6 +54,27 @@ void DocumentLayout::reach(const QTextBlock& block, TallLines* tall, int64_t at)
     for (qsizetype i = 0; i < lines.size(); ++i)
         lines[i].y = QFixed::fromFixed(static_cast<int>(
             std::clamp(tall->y[static_cast<size_t>(i)] - tall->base, -fixed::kLineReach, fixed::kLineReach)));
+    rememberBounds(block.layout());
+}
+
+// QTextLayout::boundingRect walks every line: a paragraph of many lines
+// keeps its rectangle until it is laid out or moved again.
+constexpr int kBoundsKeptFrom = 1024;
+
+void DocumentLayout::rememberBounds(const QTextLayout* layout) const
+{
+    if (layout->lineCount() >= kBoundsKeptFrom)
+        bounds_.insert(layout, layout->boundingRect());
+    else
+        bounds_.remove(layout);
+}
+
+QRectF DocumentLayout::linesRect(const QTextLayout* layout) const
+{
+    if (layout->lineCount() < kBoundsKeptFrom)
+        return layout->boundingRect();
+    const auto kept = bounds_.constFind(layout);
+    return kept != bounds_.constEnd() ? *kept : layout->boundingRect();
 }
 
 QSizeF DocumentLayout::documentSize() const
@@ -102,7 +123,7 @@ QRectF DocumentLayout::blockBoundingRect(const QTextBlock& block) const
         placed(block, index, near);
         if (tall) {
             const qreal bottom = blockTop(index) + fixed::toReal(tree_.at(index).height);
-            rect = QRectF(layout->position(), QPointF(layout->position().x() + layout->boundingRect().width(), bottom));
+            rect = QRectF(layout->position(), QPointF(layout->position().x() + linesRect(layout).width(), bottom));
         }
     } else {
         // Inside an open edit block the tree waits for the document's report
@@ -113,7 +134,7 @@ QRectF DocumentLayout::blockBoundingRect(const QTextBlock& block) const
         layout->setPosition(QPointF(fixed::toReal(frame_.left), tree_.size() > 0 ? blockTop(near) : 0));
     }
     if (rect.isNull()) {
-        rect = layout->boundingRect();
+        rect = linesRect(layout);
         rect.moveTopLeft(layout->position());
     }
     // The caret is about to be scrolled into view: the range must be current.
@@ -158,7 +179,7 @@ void DocumentLayout::drawBlock(QPainter* painter, const PaintContext& context, c
                                const QRectF& clip) const
 {
     const QTextLayout* layout = block.layout();
-    const QRectF r = layout->boundingRect().translated(layout->position());
+    const QRectF r = linesRect(layout).translated(layout->position());
     if (!block.isVisible() || (context.clip.isValid() && (r.bottom() < context.clip.y() || r.top() > context.clip.bottom())))
         return;
     const QTextBlockFormat format = block.blockFormat();
@@ -227,7 +248,7 @@ int DocumentLayout::hitTest(const QPointF& point, Qt::HitTestAccuracy accuracy) 
     const QTextLayout* layout = nullptr;
     for (int i = first; i <= last && block.isValid() && !inside; ++i, block = block.next()) {
         layout = placed(block, i, point.y());
-        const QRectF rect = layout->boundingRect().translated(layout->position());
+        const QRectF rect = linesRect(layout).translated(layout->position());
         if (point.y() > rect.bottom())
             position = qMax(position, block.position() + block.length());
         else if (point.y() >= rect.top())
