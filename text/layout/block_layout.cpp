@@ -185,15 +185,28 @@ int keepLinesBefore(QTextEngine* engine, const QScriptLineArray& old, int positi
     return static_cast<int>(kept);
 }
 
-// Appends the old lines after `match`, moved to the new text.
-void appendMovedLines(QTextEngine* engine, const QScriptLineArray& old, qsizetype match, int delta, QFixed shift)
+// Appends the old lines after `match`, moved to the new text; their y is
+// set when the paragraph's lines are placed.
+void appendMovedLines(QTextEngine* engine, const QScriptLineArray& old, qsizetype match, int delta)
 {
     for (qsizetype i = match + 1; i < old.size(); ++i) {
         QScriptLine moved = old[i];
         moved.from += delta;
-        moved.y += shift;
         engine->lines.append(moved);
     }
+}
+
+// Each old line's y from the paragraph's top: a tall paragraph's lines
+// hold theirs less its base, clamped.
+std::vector<int64_t> oldTops(const QTextBlock& block, const QScriptLineArray& old)
+{
+    if (const auto* tall = static_cast<const DocumentLayout::TallLines*>(block.userData()))
+        return tall->y;
+    std::vector<int64_t> tops;
+    tops.reserve(static_cast<size_t>(old.size()));
+    for (const QScriptLine& line : old)
+        tops.push_back(line.y.value());
+    return tops;
 }
 
 // Paragraphs from this length on keep their shaping between queries.
@@ -266,6 +279,8 @@ BlockExtent DocumentLayout::measure(const QTextBlock& block) const
     reuse_ = LineReuse{};
     QTextEngine* engine = layout->engine();
     const QScriptLineArray old = reusableLines(block, reuse);
+    const std::vector<int64_t> oldY = old.isEmpty() ? std::vector<int64_t>() : oldTops(block, old);
+    const bool wasTall = block.userData() != nullptr;
 
     int64_t y = 0;
     int64_t bottom = 0;
@@ -273,11 +288,13 @@ BlockExtent DocumentLayout::measure(const QTextBlock& block) const
     bool firstLine = true;
     layout->beginLayout();
     WordEnds words(layout);
-    if (!old.isEmpty() && keepLinesBefore(engine, old, reuse.position) > 0) {
+    const int kept = old.isEmpty() ? 0 : keepLinesBefore(engine, old, reuse.position);
+    if (kept > 0) {
         // Go on below the last kept line, in its slot's terms.
+        lineTops.assign(oldY.begin(), oldY.begin() + kept);
         const QTextLine last = layout->lineAt(layout->lineCount() - 1);
         const LineHeights h = lineHeights(format, last, scaling);
-        const int32_t slot = fixed::fromReal(last.y()) + h.adjustment;
+        const int64_t slot = lineTops.back() + h.adjustment;
         bottom = slot + h.bottom;
         y = slot + h.advance;
         firstLine = false;
@@ -313,27 +330,45 @@ BlockExtent DocumentLayout::measure(const QTextBlock& block) const
         while (match < old.size() && old[match].from < oldStart)
             ++match;
         if (oldStart > editEnd && match + 1 < old.size() && old[match].from == oldStart) {
-            const QFixed shift = engine->lines.last().y - old[match].y;
-            appendMovedLines(engine, old, match, delta, shift);
+            const int64_t shift = lineTops.back() - oldY[static_cast<size_t>(match)];
+            appendMovedLines(engine, old, match, delta);
+            for (size_t i = static_cast<size_t>(match) + 1; i < oldY.size(); ++i)
+                lineTops.push_back(oldY[i] + shift);
             layout->endLayout();
-            rememberBounds(layout);
-            e.height = reuse.oldHeight + shift.value();
+            e.height = reuse.oldHeight + shift;
+            placeLines(block, std::move(lineTops), e.height, true);
             return e;
         }
     }
     layout->endLayout();
-    rememberBounds(layout);
     e.height = qMax(y, bottom);
+    placeLines(block, std::move(lineTops), e.height, kept > 0 && wasTall);
+    learn(layout);
+    return e;
+}
+
+// Gives the paragraph's lines their y: a tall paragraph keeps the true ones
+// beside its layout. `rewrite`: some lines were kept from before the edit
+// and hold y's of the old layout.
+void DocumentLayout::placeLines(const QTextBlock& block, std::vector<int64_t>&& tops, int64_t height,
+                                bool rewrite) const
+{
+    QTextLayout* layout = block.layout();
+    QScriptLineArray& lines = layout->engine()->lines;
+    if (rewrite || height > fixed::kLineReach) {
+        for (qsizetype i = 0; i < lines.size() && static_cast<size_t>(i) < tops.size(); ++i)
+            lines[i].y = QFixed::fromFixed(static_cast<int>(
+                std::clamp(tops[static_cast<size_t>(i)], -fixed::kLineReach, fixed::kLineReach)));
+    }
     QTextBlock owner = block;
-    if (e.height > fixed::kLineReach) {
+    if (height > fixed::kLineReach) {
         auto* tall = new TallLines;
-        tall->y = std::move(lineTops);
+        tall->y = std::move(tops);
         owner.setUserData(tall);
     } else if (owner.userData()) {
         owner.setUserData(nullptr);
     }
-    learn(layout);
-    return e;
+    rememberBounds(layout);
 }
 
 }  // namespace text

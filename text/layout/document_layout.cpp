@@ -134,8 +134,7 @@ bool DocumentLayout::changeBlocks(int from, int charsRemoved, int charsAdded, bo
     reuse_ = LineReuse{};
     // Lines laid out at another width or in another font are of no use.
     if (sameGeometry && first == last && oldLast == last && firstBlock.length() >= kReuseLinesFrom
-        && tree_.at(first).measured && firstBlock.layout()->lineCount() > 0
-        && tree_.at(first).height < fixed::kLineReach / 2) {  // kept lines hold exact y's
+        && tree_.at(first).measured && firstBlock.layout()->lineCount() > 0) {
         reuse_ = LineReuse{first, from - firstBlock.position(), charsRemoved, charsAdded, tree_.at(first).height};
     }
 

@@ -144,6 +144,7 @@ private:
     QTextLayout* placed(const QTextBlock& block, int index, std::optional<qreal> near = {}) const;
     void reach(const QTextBlock& block, TallLines* tall, int64_t at) const;
     void keepShaping(const QTextBlock& block) const;
+    void placeLines(const QTextBlock& block, std::vector<int64_t>&& tops, int64_t height, bool rewrite) const;
     void rememberBounds(const QTextLayout* layout) const;
     QRectF linesRect(const QTextLayout* layout) const;
 

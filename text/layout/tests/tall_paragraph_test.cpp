@@ -33,6 +33,18 @@ bool showsText(QTextEdit* edit)
     return columns > 3;
 }
 
+// With the caret's line at the view's top, what lies at points down the view.
+QList<int> positionsBelowCaret(QTextEdit* edit)
+{
+    QScrollBar* bar = edit->verticalScrollBar();
+    bar->setValue(bar->value() + edit->cursorRect().top() - 2);
+    testing::settle();
+    QList<int> positions;
+    for (int y = edit->cursorRect().center().y(); y < edit->viewport()->height(); y += 20)
+        positions.append(edit->cursorForPosition(QPoint(edit->cursorRect().center().x(), y)).position());
+    return positions;
+}
+
 }  // namespace
 
 class TallParagraphTest : public QObject {
@@ -84,6 +96,47 @@ private Q_SLOTS:
                  qPrintable(QStringLiteral("caret at %1,%2").arg(caret.x()).arg(caret.y())));
         QVERIFY(showsText(edit_.get()));
         QCOMPARE(edit_->cursorForPosition(caret.center()).position(), position);
+    }
+
+    // Typing keeps the lines before and after the edit: they must land
+    // where laying out the whole paragraph again puts them.
+    void editKeepsLinesExact_data()
+    {
+        QTest::addColumn<double>("where");
+        QTest::addColumn<QString>("typed");
+        QTest::newRow("near the start") << 0.01 << QStringLiteral("WW");
+        QTest::newRow("past the reach") << 0.8 << QStringLiteral("WWW");
+    }
+
+    void editKeepsLinesExact()
+    {
+        QFETCH(double, where);
+        QFETCH(QString, typed);
+        const int position = static_cast<int>(where * (edit_->document()->characterCount() - 1));
+        QTextCursor cursor(edit_->document());
+        cursor.setPosition(position);
+        edit_->setTextCursor(cursor);
+        for (const QChar c : typed)
+            QTest::keyClick(edit_.get(), c.toLatin1());
+        testing::settle();
+        const qreal typedHeight = layout_->documentSize().height();
+        const int caret = edit_->textCursor().position();
+        const int hit = edit_->cursorForPosition(edit_->cursorRect().center()).position();
+        const QList<int> below = positionsBelowCaret(edit_.get());
+
+        // Another width and back lays every line out afresh.
+        edit_->resize(edit_->width() + 30, edit_->height());
+        testing::settle();
+        edit_->resize(edit_->width() - 30, edit_->height());
+        testing::settle();
+        layout_->finishLayout();
+        edit_->ensureCursorVisible();
+        testing::settle();
+        QCOMPARE(typedHeight, layout_->documentSize().height());
+        QCOMPARE(hit, caret);
+        QCOMPARE(edit_->cursorForPosition(edit_->cursorRect().center()).position(), caret);
+        QCOMPARE(positionsBelowCaret(edit_.get()), below);
+        QVERIFY(showsText(edit_.get()));
     }
 
     void cleanupTestCase() { edit_.reset(); }
