@@ -220,6 +220,8 @@ constexpr size_t kShapingKept = 2;
 // every paint, and shapes the whole paragraph again at the next paint or
 // caret move: seconds for a paragraph of many megabytes. The latest long
 // paragraphs keep theirs.
+// They are known by position, since a block handle outlives its block:
+// an edit forgets those it touches, which their next layout takes again.
 void DocumentLayout::keepShaping(const QTextBlock& block) const
 {
     QTextLayout* layout = block.layout();
@@ -227,18 +229,32 @@ void DocumentLayout::keepShaping(const QTextBlock& block) const
         layout->setCacheEnabled(false);
         return;
     }
-    if (layout->cacheEnabled())
+    const int position = block.position();
+    if (layout->cacheEnabled() && std::find(shaped_.begin(), shaped_.end(), position) != shaped_.end())
         return;
     layout->setCacheEnabled(true);
-    shaped_.push_back(block);
+    shaped_.push_back(position);
     while (shaped_.size() > kShapingKept) {
-        const QTextBlock oldest = shaped_.front();
+        const int oldest = shaped_.front();
         shaped_.pop_front();
-        if (oldest.isValid() && oldest != block && oldest.layout()->cacheEnabled()) {
-            oldest.layout()->setCacheEnabled(false);
-            oldest.layout()->engine()->freeMemory();
+        const QTextBlock other = document()->findBlock(oldest);
+        if (other.isValid() && other.position() == oldest && other != block && other.layout()->cacheEnabled()) {
+            other.layout()->setCacheEnabled(false);
+            other.layout()->engine()->freeMemory();
         }
     }
+}
+
+void DocumentLayout::moveShaped(int from, int charsRemoved, int charsAdded)
+{
+    std::deque<int> kept;
+    for (const int position : shaped_) {
+        if (position < from)
+            kept.push_back(position);
+        else if (position > from + charsRemoved)
+            kept.push_back(position + charsAdded - charsRemoved);
+    }
+    shaped_ = std::move(kept);
 }
 
 // Indent and the separator mark go on the side the text starts from.

@@ -144,6 +144,7 @@ private:
     QTextLayout* placed(const QTextBlock& block, int index, std::optional<qreal> near = {}) const;
     void reach(const QTextBlock& block, TallLines* tall, int64_t at) const;
     void keepShaping(const QTextBlock& block) const;
+    void moveShaped(int from, int charsRemoved, int charsAdded);
     void placeLines(const QTextBlock& block, std::vector<int64_t>&& tops, int64_t height, bool rewrite) const;
     void rememberBounds(const QTextLayout* layout) const;
     QRectF linesRect(const QTextLayout* layout) const;
@@ -167,7 +168,7 @@ private:
     mutable QHash<int, std::pair<int32_t, int32_t>> marginCache_; // format index: top, bottom
     mutable LineReuse reuse_;
     mutable QHash<const QTextLayout*, QRectF> bounds_; // of paragraphs of many lines, until they change
-    mutable std::deque<QTextBlock> shaped_; // long paragraphs keeping their shaping, oldest first
+    mutable std::deque<int> shaped_; // where the long paragraphs keeping their shaping start, oldest first
     int cursorWidth_ = 1;
     QPointer<QTextEdit> view_;
     int sweepNext_ = -1; // where clearing lines left from before a reset goes on
