@@ -333,7 +333,7 @@ BlockExtent DocumentLayout::measure(const QTextBlock& block) const
         const LineHeights h = lineHeights(format, line, scaling);
         const int64_t top = y - h.adjustment;
         lineTops.push_back(top);
-        line.setPosition(QPointF(fixed::toReal(left), fixed::toReal(std::clamp(top, -fixed::kLineReach, fixed::kLineReach))));
+        line.setPosition(QPointF(fixed::toReal(left), fixed::toReal(fixed::lineY(top))));
         bottom = y + h.bottom;
         y += h.advance;
         widestLine_ = qMax(widestLine_, fixed::fromReal(line.x() + line.naturalTextWidth()) + indents.right);
@@ -363,6 +363,13 @@ BlockExtent DocumentLayout::measure(const QTextBlock& block) const
     return e;
 }
 
+void DocumentLayout::writeLineTops(QTextLayout* layout, const std::vector<int64_t>& tops, int64_t base)
+{
+    QScriptLineArray& lines = layout->engine()->lines;
+    for (qsizetype i = 0; i < lines.size() && static_cast<size_t>(i) < tops.size(); ++i)
+        lines[i].y = QFixed::fromFixed(fixed::lineY(tops[static_cast<size_t>(i)] - base));
+}
+
 // Gives the paragraph's lines their y: a tall paragraph keeps the true ones
 // beside its layout. `rewrite`: some lines were kept from before the edit
 // and hold y's of the old layout.
@@ -370,12 +377,8 @@ void DocumentLayout::placeLines(const QTextBlock& block, std::vector<int64_t>&& 
                                 bool rewrite) const
 {
     QTextLayout* layout = block.layout();
-    QScriptLineArray& lines = layout->engine()->lines;
-    if (rewrite || height > fixed::kLineReach) {
-        for (qsizetype i = 0; i < lines.size() && static_cast<size_t>(i) < tops.size(); ++i)
-            lines[i].y = QFixed::fromFixed(static_cast<int>(
-                std::clamp(tops[static_cast<size_t>(i)], -fixed::kLineReach, fixed::kLineReach)));
-    }
+    if (rewrite || height > fixed::kLineReach)
+        writeLineTops(layout, tops, 0);
     QTextBlock owner = block;
     if (height > fixed::kLineReach) {
         auto* tall = new TallLines;

@@ -146,6 +146,7 @@ private:
     void keepShaping(const QTextBlock& block) const;
     void moveShaped(int from, int charsRemoved, int charsAdded);
     void placeLines(const QTextBlock& block, std::vector<int64_t>&& tops, int64_t height, bool rewrite) const;
+    static void writeLineTops(QTextLayout* layout, const std::vector<int64_t>& tops, int64_t base);
     void rememberBounds(const QTextLayout* layout) const;
     QRectF linesRect(const QTextLayout* layout) const;
 

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <QtGlobal>
+#include <algorithm>
 #include <cstdint>
 
 namespace text::fixed {
@@ -18,5 +19,7 @@ inline int64_t fromReal64(qreal value) { return static_cast<int64_t>(value * 64)
 // layout's position cannot be placed exactly (the room left is for one
 // line's height).
 constexpr int64_t kLineReach = (int64_t{1} << 30) - (int64_t{1} << 20);
+// A line's y as a layout can hold it: lines out of reach wait at its edges.
+inline int32_t lineY(int64_t y) { return static_cast<int32_t>(std::clamp(y, -kLineReach, kLineReach)); }
 
 }  // namespace text::fixed

@@ -5,8 +5,6 @@
 #include <QTextBlock>
 #include <QTextDocument>
 #include <QTextFrame>
-#include <QtGui/private/qtextengine_p.h>
-#include <algorithm>
 #include <cmath>
 
 #include "text/layout/document_layout.h"
@@ -47,13 +45,10 @@ void DocumentLayout::reach(const QTextBlock& block, TallLines* tall, int64_t at)
 {
     if (at >= tall->base - fixed::kLineReach / 2 && at <= tall->base + fixed::kLineReach / 2)
         return;
-    QScriptLineArray& lines = block.layout()->engine()->lines;
-    if (static_cast<size_t>(lines.size()) != tall->y.size())
+    if (static_cast<size_t>(block.layout()->lineCount()) != tall->y.size())
         return;
-    tall->base = at / 64 * 64;  // whole pixels, as the paragraph's top
-    for (qsizetype i = 0; i < lines.size(); ++i)
-        lines[i].y = QFixed::fromFixed(static_cast<int>(
-            std::clamp(tall->y[static_cast<size_t>(i)] - tall->base, -fixed::kLineReach, fixed::kLineReach)));
+    tall->base = at / 64 * 64; // whole pixels, as the paragraph's top
+    writeLineTops(block.layout(), tall->y, tall->base);
     rememberBounds(block.layout());
 }
 

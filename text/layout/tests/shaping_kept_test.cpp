@@ -22,7 +22,7 @@ QList<int> shapedParagraphs(QTextDocument* doc)
     return shaped;
 }
 
-}  // namespace
+} // namespace
 
 class ShapingKeptTest : public QObject {
     Q_OBJECT
@@ -66,7 +66,7 @@ private Q_SLOTS:
     }
 };
 
-}  // namespace text
+} // namespace text
 
 QT_TEST_CLASS(text::ShapingKeptTest);
 

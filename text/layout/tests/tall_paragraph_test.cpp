@@ -45,7 +45,7 @@ QList<int> positionsBelowCaret(QTextEdit* edit)
     return positions;
 }
 
-}  // namespace
+} // namespace
 
 class TallParagraphTest : public QObject {
     Q_OBJECT
@@ -67,7 +67,7 @@ private Q_SLOTS:
         const qreal lineHeight = block.layout()->lineAt(0).height();
         const qreal height = layout_->documentSize().height();
         QVERIFY(height > fixed::toReal(int64_t{1} << 31));
-        QCOMPARE(height, block.layout()->lineCount() * lineHeight + 2);  // and the one-pixel ring
+        QCOMPARE(height, block.layout()->lineCount() * lineHeight + 2); // and the one-pixel ring
         QCOMPARE(edit_->verticalScrollBar()->maximum(), qCeil(height) - edit_->viewport()->height());
     }
 
@@ -146,7 +146,7 @@ private:
     DocumentLayout* layout_ = nullptr;
 };
 
-}  // namespace text
+} // namespace text
 
 QT_TEST_CLASS(text::TallParagraphTest);
 
