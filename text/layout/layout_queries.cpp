@@ -5,6 +5,7 @@
 #include <QTextBlock>
 #include <QTextDocument>
 #include <QTextFrame>
+#include <algorithm>
 #include <cmath>
 
 #include "text/layout/document_layout.h"
@@ -31,7 +32,7 @@ QTextLayout* DocumentLayout::placed(const QTextBlock& block, int index, std::opt
     qreal top = blockTop(index);
     if (auto* tall = static_cast<TallLines*>(block.userData())) {
         if (near)
-            reach(block, tall, qMax<int64_t>(0, fixed::fromReal64(*near - top)));
+            reach(block, tall, std::clamp<int64_t>(fixed::fromReal64(*near - top), 0, tree_.at(index).height));
         top += fixed::toReal(tall->base);
     }
     layout->setPosition(QPointF(fixed::toReal(frame_.left), top));
