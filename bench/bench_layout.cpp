@@ -25,6 +25,7 @@
 #include <sys/resource.h>
 
 #include <cstdio>
+#include <map>
 #include <memory>
 #include <string>
 
@@ -86,18 +87,18 @@ const std::string& novelPath()
 // A plain-text file of one line: prose, or a single unbroken word.
 enum class Line { Prose, Word };
 
-const std::string& longLinePath(Line line)
+const std::string& longLinePath(Line line, size_t size = 1'000'000)
 {
     static QTemporaryDir dir;
-    static std::string paths[2];
-    std::string& path = paths[static_cast<int>(line)];
+    static std::map<std::pair<Line, size_t>, std::string> paths;
+    std::string& path = paths[{line, size}];
     if (path.empty()) {
-        path = dir.filePath(line == Line::Prose ? QStringLiteral("paragraph.txt") : QStringLiteral("word.txt")).toStdString();
+        path = dir.filePath(QStringLiteral("%1-%2.txt").arg(line == Line::Prose ? "paragraph" : "word").arg(size)).toStdString();
         static const char* const kWords[] = {"the ", "night ", "was ", "long ", "and ", "quiet; ", "she ", "wrote ",
                                              "letters ", "to ", "nobody ", "in ", "particular. "};
         std::string text;
-        text.reserve(1'000'100);
-        for (size_t i = 0; text.size() < 1'000'000; ++i)
+        text.reserve(size + 100);
+        for (size_t i = 0; text.size() < size; ++i)
             text += line == Line::Prose ? kWords[(i * 7) % std::size(kWords)] : "w";
         QFile f(QString::fromStdString(path));
         f.open(QIODevice::WriteOnly);
@@ -331,6 +332,29 @@ void endAndHome(benchmark::State& state)
     }
 }
 
+// Ctrl+End and Ctrl+Home in turn in a document of one line of 20 MB, laid
+// out before the first press.
+void endAndHomeLine(benchmark::State& state)
+{
+    static std::unique_ptr<Area> a;
+    if (!a) {
+        a = std::make_unique<Area>(Kind::Ours);
+        a->area.LoadDocument(longLinePath(Line::Prose, 20'000'000));
+        a->complete();
+        a->paint();
+    }
+    int press = 0;
+    for (auto _ : state) {
+        const Qt::Key key = ++press % 2 ? Qt::Key_End : Qt::Key_Home;
+        QKeyEvent down(QEvent::KeyPress, key, Qt::ControlModifier);
+        QCoreApplication::sendEvent(a->edit(), &down);
+        if (!a->paint())
+            state.SkipWithError("no paint");
+    }
+    if (state.thread_index() == 0 && press > 0)
+        a.reset();
+}
+
 void registerAll()
 {
     struct Named {
@@ -354,6 +378,7 @@ void registerAll()
     benchmark::RegisterBenchmark("LoadDocument/ours", [](benchmark::State& s) { loadDocument(s, Kind::Ours, novelPath()); })->Unit(benchmark::kMillisecond)->Iterations(5);
     benchmark::RegisterBenchmark("LoadDocument/qt", [](benchmark::State& s) { loadDocument(s, Kind::Qts, novelPath()); })->Unit(benchmark::kMillisecond)->Iterations(5);
     benchmark::RegisterBenchmark("EndAndHome/book/ours", endAndHome)->Unit(benchmark::kMillisecond)->Iterations(6);
+    benchmark::RegisterBenchmark("EndAndHome/line20MB/ours", endAndHomeLine)->Unit(benchmark::kMillisecond)->Iterations(40);
     benchmark::RegisterBenchmark("ParagraphKeystroke/start/ours", [](benchmark::State& s) { paragraphKeystroke(s, 0); })->Unit(benchmark::kMillisecond);
     benchmark::RegisterBenchmark("ParagraphKeystroke/middle/ours", [](benchmark::State& s) { paragraphKeystroke(s, 0.5); })->Unit(benchmark::kMillisecond);
     benchmark::RegisterBenchmark("ParagraphKeystroke/end/ours", [](benchmark::State& s) { paragraphKeystroke(s, 1); })->Unit(benchmark::kMillisecond);
@@ -440,6 +465,7 @@ int main(int argc, char** argv)
         {"ScrollPage/book/ours", "ScrollPage/twoScreens/ours", 2.0},
         {"ScrollPage/book/qt", "ScrollPage/twoScreens/qt", 0},
         {"EndAndHome/book/ours/iterations:6", "ScrollPage/book/ours", 0},
+        {"EndAndHome/line20MB/ours/iterations:40", "ScrollPage/book/ours", 2},
         {"ParagraphKeystroke/start/ours", "Keystroke/empty/ours", 3.0},
         {"ParagraphKeystroke/middle/ours", "Keystroke/empty/ours", 3.0},
         {"ParagraphKeystroke/end/ours", "Keystroke/empty/ours", 3.0},

@@ -185,18 +185,77 @@ int keepLinesBefore(QTextEngine* engine, const QScriptLineArray& old, int positi
     return static_cast<int>(kept);
 }
 
-// Appends the old lines after `match`, moved to the new text.
-void appendMovedLines(QTextEngine* engine, const QScriptLineArray& old, qsizetype match, int delta, QFixed shift)
+// Appends the old lines after `match`, moved to the new text; their y is
+// set when the paragraph's lines are placed.
+void appendMovedLines(QTextEngine* engine, const QScriptLineArray& old, qsizetype match, int delta)
 {
     for (qsizetype i = match + 1; i < old.size(); ++i) {
         QScriptLine moved = old[i];
         moved.from += delta;
-        moved.y += shift;
         engine->lines.append(moved);
     }
 }
 
+// Each old line's y from the paragraph's top: a tall paragraph's lines
+// hold theirs less its base, clamped.
+std::vector<int64_t> oldTops(const QTextBlock& block, const QScriptLineArray& old)
+{
+    if (const auto* tall = static_cast<const DocumentLayout::TallLines*>(block.userData()))
+        return tall->y;
+    std::vector<int64_t> tops;
+    tops.reserve(static_cast<size_t>(old.size()));
+    for (const QScriptLine& line : old)
+        tops.push_back(line.y.value());
+    return tops;
+}
+
+// Paragraphs from this length on keep their shaping between queries.
+constexpr int kKeepShapingFrom = 65536;
+// How many such paragraphs keep it: each holds tens of bytes a character.
+constexpr size_t kShapingKept = 2;
+
 }  // namespace
+
+// A QTextLayout drops its paragraph's shaping after laying out and after
+// every paint, and shapes the whole paragraph again at the next paint or
+// caret move: seconds for a paragraph of many megabytes. The latest long
+// paragraphs keep theirs.
+// They are known by position, since a block handle outlives its block:
+// an edit forgets those it touches, which their next layout takes again.
+void DocumentLayout::keepShaping(const QTextBlock& block) const
+{
+    QTextLayout* layout = block.layout();
+    if (block.length() < kKeepShapingFrom) {
+        layout->setCacheEnabled(false);
+        return;
+    }
+    const int position = block.position();
+    if (layout->cacheEnabled() && std::find(shaped_.begin(), shaped_.end(), position) != shaped_.end())
+        return;
+    layout->setCacheEnabled(true);
+    shaped_.push_back(position);
+    while (shaped_.size() > kShapingKept) {
+        const int oldest = shaped_.front();
+        shaped_.pop_front();
+        const QTextBlock other = document()->findBlock(oldest);
+        if (other.isValid() && other.position() == oldest && other != block && other.layout()->cacheEnabled()) {
+            other.layout()->setCacheEnabled(false);
+            other.layout()->engine()->freeMemory();
+        }
+    }
+}
+
+void DocumentLayout::moveShaped(int from, int charsRemoved, int charsAdded)
+{
+    std::deque<int> kept;
+    for (const int position : shaped_) {
+        if (position < from)
+            kept.push_back(position);
+        else if (position > from + charsRemoved)
+            kept.push_back(position + charsAdded - charsRemoved);
+    }
+    shaped_ = std::move(kept);
+}
 
 // Indent and the separator mark go on the side the text starts from.
 DocumentLayout::Indents DocumentLayout::indentsOf(const QTextBlock& block, const QTextBlockFormat& format,
@@ -224,6 +283,7 @@ BlockExtent DocumentLayout::measure(const QTextBlock& block) const
     QTextOption option = paragraphOption(doc, block, format);
     QTextLayout* layout = block.layout();
     layout->setTextOption(option);
+    keepShaping(block);
     const bool wordOrAnywhere = option.wrapMode() == QTextOption::WrapAtWordBoundaryOrAnywhere;
     const bool leftToRight = option.textDirection() == Qt::LeftToRight;
 
@@ -235,17 +295,22 @@ BlockExtent DocumentLayout::measure(const QTextBlock& block) const
     reuse_ = LineReuse{};
     QTextEngine* engine = layout->engine();
     const QScriptLineArray old = reusableLines(block, reuse);
+    const std::vector<int64_t> oldY = old.isEmpty() ? std::vector<int64_t>() : oldTops(block, old);
+    const bool wasTall = block.userData() != nullptr;
 
-    int32_t y = 0;
-    int32_t bottom = 0;
+    int64_t y = 0;
+    int64_t bottom = 0;
+    std::vector<int64_t> lineTops;
     bool firstLine = true;
     layout->beginLayout();
     WordEnds words(layout);
-    if (!old.isEmpty() && keepLinesBefore(engine, old, reuse.position) > 0) {
+    const int kept = old.isEmpty() ? 0 : keepLinesBefore(engine, old, reuse.position);
+    if (kept > 0) {
         // Go on below the last kept line, in its slot's terms.
+        lineTops.assign(oldY.begin(), oldY.begin() + kept);
         const QTextLine last = layout->lineAt(layout->lineCount() - 1);
         const LineHeights h = lineHeights(format, last, scaling);
-        const int32_t slot = fixed::fromReal(last.y()) + h.adjustment;
+        const int64_t slot = lineTops.back() + h.adjustment;
         bottom = slot + h.bottom;
         y = slot + h.advance;
         firstLine = false;
@@ -266,7 +331,9 @@ BlockExtent DocumentLayout::measure(const QTextBlock& block) const
         }
         fitLine(layout, line, option, right - left, wordOrAnywhere, words);
         const LineHeights h = lineHeights(format, line, scaling);
-        line.setPosition(QPointF(fixed::toReal(left), fixed::toReal(y - h.adjustment)));
+        const int64_t top = y - h.adjustment;
+        lineTops.push_back(top);
+        line.setPosition(QPointF(fixed::toReal(left), fixed::toReal(fixed::lineY(top))));
         bottom = y + h.bottom;
         y += h.advance;
         widestLine_ = qMax(widestLine_, fixed::fromReal(line.x() + line.naturalTextWidth()) + indents.right);
@@ -279,17 +346,48 @@ BlockExtent DocumentLayout::measure(const QTextBlock& block) const
         while (match < old.size() && old[match].from < oldStart)
             ++match;
         if (oldStart > editEnd && match + 1 < old.size() && old[match].from == oldStart) {
-            const QFixed shift = engine->lines.last().y - old[match].y;
-            appendMovedLines(engine, old, match, delta, shift);
+            const int64_t shift = lineTops.back() - oldY[static_cast<size_t>(match)];
+            appendMovedLines(engine, old, match, delta);
+            for (size_t i = static_cast<size_t>(match) + 1; i < oldY.size(); ++i)
+                lineTops.push_back(oldY[i] + shift);
             layout->endLayout();
-            e.height = reuse.oldHeight + shift.value();
+            e.height = reuse.oldHeight + shift;
+            placeLines(block, std::move(lineTops), e.height, true);
             return e;
         }
     }
     layout->endLayout();
     e.height = qMax(y, bottom);
+    placeLines(block, std::move(lineTops), e.height, kept > 0 && wasTall);
     learn(layout);
     return e;
+}
+
+void DocumentLayout::writeLineTops(QTextLayout* layout, const std::vector<int64_t>& tops, int64_t base)
+{
+    QScriptLineArray& lines = layout->engine()->lines;
+    for (qsizetype i = 0; i < lines.size() && static_cast<size_t>(i) < tops.size(); ++i)
+        lines[i].y = QFixed::fromFixed(fixed::lineY(tops[static_cast<size_t>(i)] - base));
+}
+
+// Gives the paragraph's lines their y: a tall paragraph keeps the true ones
+// beside its layout. `rewrite`: some lines were kept from before the edit
+// and hold y's of the old layout.
+void DocumentLayout::placeLines(const QTextBlock& block, std::vector<int64_t>&& tops, int64_t height,
+                                bool rewrite) const
+{
+    QTextLayout* layout = block.layout();
+    if (rewrite || height > fixed::kLineReach)
+        writeLineTops(layout, tops, 0);
+    QTextBlock owner = block;
+    if (height > fixed::kLineReach) {
+        auto* tall = new TallLines;
+        tall->y = std::move(tops);
+        owner.setUserData(tall);
+    } else if (owner.userData()) {
+        owner.setUserData(nullptr);
+    }
+    rememberBounds(layout);
 }
 
 }  // namespace text

@@ -93,10 +93,17 @@ qreal DocumentLayout::scale() const
 void DocumentLayout::documentChanged(int from, int charsRemoved, int charsAdded)
 {
     marginCache_.clear();  // format indices change when the document is cleared
+    bounds_.clear();       // an edit may clear any paragraph's lines
     const Settings now = currentSettings();
     const bool full = charsRemoved == 0 && charsAdded == now.characterCount;
     const bool sameText = now.blockCount == settings_.blockCount && now.characterCount == settings_.characterCount
         && now.revision == settings_.revision && tree_.size() == now.blockCount;
+    // A full report of a new text leaves no known paragraph: those laid
+    // out again are taken again.
+    if (!full)
+        moveShaped(from, charsRemoved, charsAdded);
+    else if (!sameText)
+        shaped_.clear();
     const bool sameGeometry = now.sameGeometry(settings_);
     if (full && sameText && sameGeometry)
         return;  // QTextEdit sets the same page size on every resize

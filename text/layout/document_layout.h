@@ -15,7 +15,12 @@
 #include <QPointer>
 #include <QSizeF>
 #include <QTextEdit>
+#include <QTextBlock>
 #include <QTextOption>
+#include <QTextObject>
+#include <deque>
+#include <optional>
+#include <vector>
 
 #include "text/layout/height_tree.h"
 
@@ -101,7 +106,16 @@ public:
         int position = 0; // in the paragraph, where the edit starts
         int removed = 0;
         int added = 0;
-        int32_t oldHeight = 0;
+        int64_t oldHeight = 0;
+    };
+
+    // A paragraph taller than a layout's lines can be placed in: each line's
+    // y from the paragraph's top, in 64 bits. The layout holds them less
+    // `base`, so the lines within kLineReach of base are exact and the rest
+    // wait at the edges of that range, in order, until a query moves base.
+    struct TallLines : QTextBlockUserData {
+        std::vector<int64_t> y;
+        int64_t base = 0;
     };
 
 private:
@@ -126,7 +140,15 @@ private:
     bool inStep() const;
     int indexOf(const QTextBlock& block) const;
     qreal blockTop(int index) const;
-    QTextLayout* placed(const QTextBlock& block, int index) const;
+    // `near`, a document y, names the lines of a tall paragraph that must be exact.
+    QTextLayout* placed(const QTextBlock& block, int index, std::optional<qreal> near = {}) const;
+    void reach(const QTextBlock& block, TallLines* tall, int64_t at) const;
+    void keepShaping(const QTextBlock& block) const;
+    void moveShaped(int from, int charsRemoved, int charsAdded);
+    void placeLines(const QTextBlock& block, std::vector<int64_t>&& tops, int64_t height, bool rewrite) const;
+    static void writeLineTops(QTextLayout* layout, const std::vector<int64_t>& tops, int64_t base);
+    void rememberBounds(const QTextLayout* layout) const;
+    QRectF linesRect(const QTextLayout* layout) const;
 
     void drawBlock(QPainter* painter, const PaintContext& context, const QTextBlock& block,
                    const QRectF& clip) const;
@@ -146,6 +168,8 @@ private:
     mutable Estimator estimator_;
     mutable QHash<int, std::pair<int32_t, int32_t>> marginCache_; // format index: top, bottom
     mutable LineReuse reuse_;
+    mutable QHash<const QTextLayout*, QRectF> bounds_; // of paragraphs of many lines, until they change
+    mutable std::deque<int> shaped_; // where the long paragraphs keeping their shaping start, oldest first
     int cursorWidth_ = 1;
     QPointer<QTextEdit> view_;
     int sweepNext_ = -1; // where clearing lines left from before a reset goes on

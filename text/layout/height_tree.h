@@ -13,13 +13,13 @@ namespace text {
 // unit Qt's text engine measures in, so that sums come out exactly as its
 // own layout adds them.
 struct BlockExtent {
-    int32_t height = 0;  // from the first line's top to the last line's bottom
+    int64_t height = 0;  // from the first line's top to the last line's bottom: one paragraph may pass 32 bits
     int32_t gap = 0;     // space above it: the larger of its top and the previous bottom margin
     int32_t topMargin = 0;
     int32_t bottomMargin = 0;
     bool measured = false;  // false: height is an estimate, the lines are not laid out
 
-    int32_t span() const { return gap + height; }
+    int64_t span() const { return gap + height; }
 };
 
 // An implicit treap (position by subtree size) over BlockExtent, with the

@@ -5,6 +5,7 @@
 #include <QTextBlock>
 #include <QTextDocument>
 #include <QTextFrame>
+#include <algorithm>
 #include <cmath>
 
 #include "text/layout/document_layout.h"
@@ -24,12 +25,52 @@ qreal DocumentLayout::blockTop(int index) const
 }
 
 // The paragraph's layout, laid out and moved to where the tree puts it.
-QTextLayout* DocumentLayout::placed(const QTextBlock& block, int index) const
+QTextLayout* DocumentLayout::placed(const QTextBlock& block, int index, std::optional<qreal> near) const
 {
     ensureMeasured(block, index);
     QTextLayout* layout = block.layout();
-    layout->setPosition(QPointF(fixed::toReal(frame_.left), blockTop(index)));
+    qreal top = blockTop(index);
+    if (auto* tall = static_cast<TallLines*>(block.userData())) {
+        if (near)
+            reach(block, tall, std::clamp<int64_t>(fixed::fromReal64(*near - top), 0, tree_.at(index).height));
+        top += fixed::toReal(tall->base);
+    }
+    layout->setPosition(QPointF(fixed::toReal(frame_.left), top));
     return layout;
+}
+
+// Moves a tall paragraph's lines so that those around `at` (from the
+// paragraph's top) are exact, unless they already are; a whole screen
+// around it stays within reach.
+void DocumentLayout::reach(const QTextBlock& block, TallLines* tall, int64_t at) const
+{
+    if (at >= tall->base - fixed::kLineReach / 2 && at <= tall->base + fixed::kLineReach / 2)
+        return;
+    if (static_cast<size_t>(block.layout()->lineCount()) != tall->y.size())
+        return;
+    tall->base = at / 64 * 64; // whole pixels, as the paragraph's top
+    writeLineTops(block.layout(), tall->y, tall->base);
+    rememberBounds(block.layout());
+}
+
+// QTextLayout::boundingRect walks every line: a paragraph of many lines
+// keeps its rectangle until it is laid out or moved again.
+constexpr int kBoundsKeptFrom = 1024;
+
+void DocumentLayout::rememberBounds(const QTextLayout* layout) const
+{
+    if (layout->lineCount() >= kBoundsKeptFrom)
+        bounds_.insert(layout, layout->boundingRect());
+    else
+        bounds_.remove(layout);
+}
+
+QRectF DocumentLayout::linesRect(const QTextLayout* layout) const
+{
+    if (layout->lineCount() < kBoundsKeptFrom)
+        return layout->boundingRect();
+    const auto kept = bounds_.constFind(layout);
+    return kept != bounds_.constEnd() ? *kept : layout->boundingRect();
 }
 
 QSizeF DocumentLayout::documentSize() const
@@ -62,9 +103,24 @@ QRectF DocumentLayout::blockBoundingRect(const QTextBlock& block) const
         return QRectF();
     const int index = indexOf(block);
     QTextLayout* layout = block.layout();
+    QRectF rect;
     if (index >= 0) {
         measureAbove(index);
-        placed(block, index);
+        ensureMeasured(block, index);
+        // QTextEdit finds the caret from this rectangle's corner and its
+        // line's y: in a tall paragraph, that line must be exact.
+        std::optional<qreal> near;
+        auto* tall = static_cast<TallLines*>(block.userData());
+        if (tall && view_ && view_->textCursor().block() == block) {
+            const int line = layout->lineForTextPosition(view_->textCursor().positionInBlock()).lineNumber();
+            if (line >= 0 && static_cast<size_t>(line) < tall->y.size())
+                near = blockTop(index) + fixed::toReal(tall->y[static_cast<size_t>(line)]);
+        }
+        placed(block, index, near);
+        if (tall) {
+            const qreal bottom = blockTop(index) + fixed::toReal(tree_.at(index).height);
+            rect = QRectF(layout->position(), QPointF(layout->position().x() + linesRect(layout).width(), bottom));
+        }
     } else {
         // Inside an open edit block the tree waits for the document's report
         // of the change: lay out the lines, place them as near as known.
@@ -73,8 +129,10 @@ QRectF DocumentLayout::blockBoundingRect(const QTextBlock& block) const
         const int near = qBound(0, block.blockNumber(), tree_.size() - 1);
         layout->setPosition(QPointF(fixed::toReal(frame_.left), tree_.size() > 0 ? blockTop(near) : 0));
     }
-    QRectF rect = layout->boundingRect();
-    rect.moveTopLeft(layout->position());
+    if (rect.isNull()) {
+        rect = linesRect(layout);
+        rect.moveTopLeft(layout->position());
+    }
     // The caret is about to be scrolled into view: the range must be current.
     if (documentSize() != reportedSize_ || shiftAbove_ != 0)
         reportSize();
@@ -97,11 +155,11 @@ void DocumentLayout::draw(QPainter* painter, const PaintContext& context)
 
     int index = 0;
     if (context.clip.isValid())
-        index = tree_.indexAt(fixed::fromReal(context.clip.top()) - int64_t{frame_.top});
+        index = tree_.indexAt(fixed::fromReal64(context.clip.top()) - int64_t{frame_.top});
     for (QTextBlock block = document()->findBlockByNumber(index); block.isValid(); block = block.next(), ++index) {
-        const QTextLayout* layout = placed(block, index);
-        if (context.clip.isValid() && layout->position().y() > context.clip.bottom())
+        if (context.clip.isValid() && blockTop(index) > context.clip.bottom())
             break;
+        placed(block, index, context.clip.isValid() ? context.clip.top() : viewTop());
         drawBlock(painter, context, block, clip);
     }
     reportSize();  // deferred: the scroll range must not change while painting
@@ -117,7 +175,7 @@ void DocumentLayout::drawBlock(QPainter* painter, const PaintContext& context, c
                                const QRectF& clip) const
 {
     const QTextLayout* layout = block.layout();
-    const QRectF r = layout->boundingRect().translated(layout->position());
+    const QRectF r = linesRect(layout).translated(layout->position());
     if (!block.isVisible() || (context.clip.isValid() && (r.bottom() < context.clip.y() || r.top() > context.clip.bottom())))
         return;
     const QTextBlockFormat format = block.blockFormat();
@@ -154,12 +212,18 @@ void DocumentLayout::drawBlock(QPainter* painter, const PaintContext& context, c
 
     const QPen oldPen = painter->pen();
     painter->setPen(context.palette.color(QPalette::Text));
-    layout->draw(painter, QPointF(), selections, clip);
+    // Qt places glyphs in 32-bit 26.6 from the painter's origin, which a
+    // document taller than 33.5 million pixels passes: the painter's own
+    // transform, in doubles, carries the paragraph's y instead.
+    const qreal shift = layout->position().y();
+    painter->translate(0, shift);
+    layout->draw(painter, QPointF(0, -shift), selections, clip.translated(0, -shift));
     const int caret = context.cursorPosition;
     if ((caret >= position && caret < position + length) || (caret < -1 && !layout->preeditAreaText().isEmpty())) {
         const int at = caret < -1 ? layout->preeditAreaPosition() - (caret + 2) : caret - position;
-        layout->drawCursor(painter, QPointF(), at, cursorWidth_);
+        layout->drawCursor(painter, QPointF(0, -shift), at, cursorWidth_);
     }
+    painter->translate(0, -shift);
     painter->setPen(oldPen);
 }
 
@@ -170,7 +234,7 @@ int DocumentLayout::hitTest(const QPointF& point, Qt::HitTestAccuracy accuracy) 
 {
     if (!inStep() || tree_.size() == 0)
         return -1;
-    const int index = tree_.indexAt(fixed::fromReal(point.y()) - int64_t{frame_.top});
+    const int index = tree_.indexAt(fixed::fromReal64(point.y()) - int64_t{frame_.top});
     const int first = qMax(0, index - 1);
     const int last = qMin(tree_.size() - 1, index + 1);
     QTextBlock block = document()->findBlockByNumber(first);
@@ -179,8 +243,8 @@ int DocumentLayout::hitTest(const QPointF& point, Qt::HitTestAccuracy accuracy) 
     bool exact = false;
     const QTextLayout* layout = nullptr;
     for (int i = first; i <= last && block.isValid() && !inside; ++i, block = block.next()) {
-        layout = placed(block, i);
-        const QRectF rect = layout->boundingRect().translated(layout->position());
+        layout = placed(block, i, point.y());
+        const QRectF rect = linesRect(layout).translated(layout->position());
         if (point.y() > rect.bottom())
             position = qMax(position, block.position() + block.length());
         else if (point.y() >= rect.top())

@@ -47,7 +47,7 @@ BlockExtent DocumentLayout::estimate(const QTextBlock& block) const
     const double width = fixed::toReal(frame_.contentWidth);
     const double advance = (block.length() - 1) * estimator_.charWidth;
     const double lines = width > 1 ? qMax(1.0, std::ceil(advance / width)) : 1.0;
-    e.height = fixed::fromReal(lines * estimator_.lineHeight);
+    e.height = fixed::fromReal64(lines * estimator_.lineHeight);
     return e;
 }
 
@@ -90,7 +90,7 @@ void DocumentLayout::ensureMeasured(const QTextBlock& block, int index) const
         return;
     // The view's top in the tree's current terms: shifts not yet applied count.
     const int64_t end = frame_.top + tree_.offsetOf(index + 1);
-    const bool above = view_ && end <= fixed::fromReal(viewTop()) + shiftAbove_;
+    const bool above = view_ && end <= fixed::fromReal64(viewTop()) + shiftAbove_;
     const int64_t before = tree_.total();
     BlockExtent e = measure(block);
     e.gap = index == 0 ? 0 : qMax(e.topMargin, tree_.at(index - 1).bottomMargin);
@@ -172,7 +172,7 @@ void DocumentLayout::clearNearViewAndCaret()
     };
     if (tree_.size() == 0)
         return;
-    clearAround(tree_.indexAt(fixed::fromReal(viewTop()) - int64_t{frame_.top}));
+    clearAround(tree_.indexAt(fixed::fromReal64(viewTop()) - int64_t{frame_.top}));
     if (view_)
         clearAround(view_->textCursor().blockNumber());
 }
