@@ -18,18 +18,6 @@ int64_t RtfWriterTables::fontNumber(const Font& font)
     return kExtraFonts + static_cast<int64_t>(extraFonts_.size() - 1);
 }
 
-size_t RtfWriterTables::colorIndex(uint32_t color)
-{
-    color &= 0xFFFFFF;
-    // From the end: a run's colour is most often the one last added.
-    for (size_t i = colors_.size(); i-- > 0;) {
-        if (colors_[i] == color)
-            return i + 1;
-    }
-    colors_.push_back(color);
-    return colors_.size();
-}
-
 void RtfWriterTables::write(RtfOutput& out, const RtfTextEncoder& encoder) const
 {
     fontTable(out, encoder);

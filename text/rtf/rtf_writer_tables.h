@@ -21,7 +21,19 @@ public:
     // The number \f gives `font`, added after the source's own if it is new.
     int64_t fontNumber(const Font& font);
     // The number \cf gives `color`, added if it is new; 0 is "automatic".
-    size_t colorIndex(uint32_t color);
+    // Here, not out of line: a run's format change asks it, in the writer's
+    // innermost loop.
+    size_t colorIndex(uint32_t color)
+    {
+        color &= 0xFFFFFF;
+        // From the end: a run's colour is most often the one last added.
+        for (size_t i = colors_.size(); i-- > 0;) {
+            if (colors_[i] == color)
+                return i + 1;
+        }
+        colors_.push_back(color);
+        return colors_.size();
+    }
 
     void write(RtfOutput& out, const RtfTextEncoder& encoder) const;
 
