@@ -12,14 +12,13 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <chrono>
 #include <mutex>
 #include <thread>
 
 namespace platform {
 
 namespace {
-
-using Clock = std::chrono::steady_clock;
 
 // Runs `args` in a child with stdout on `out` (or nowhere) and stderr
 // nowhere; -1 when it cannot be started.
@@ -112,13 +111,11 @@ PrivateSoundServer::~PrivateSoundServer()
     std::filesystem::remove_all(folder_, ignored);
 }
 
-// The reader thread's record: the samples, and after each read how many
-// had arrived and when.
+// The reader thread's record.
 struct MonitorRecorder::State {
     std::mutex mutex;
     std::vector<float> samples;
     std::string partial; // bytes of a sample split across reads
-    std::vector<std::pair<Clock::time_point, std::size_t>> arrivals;
     std::thread reader;
 };
 
@@ -138,7 +135,6 @@ MonitorRecorder::MonitorRecorder(const PrivateSoundServer& server) : state_(std:
     state_->reader = std::thread([state = state_, fd = fds[0]] {
         char buffer[4096];
         for (ssize_t n; (n = read(fd, buffer, sizeof buffer)) > 0;) {
-            const Clock::time_point now = Clock::now();
             const std::lock_guard lock(state->mutex);
             state->partial.append(buffer, static_cast<std::size_t>(n));
             const std::size_t whole = state->partial.size() / sizeof(float);
@@ -146,7 +142,6 @@ MonitorRecorder::MonitorRecorder(const PrivateSoundServer& server) : state_(std:
             state->samples.resize(old + whole);
             std::memcpy(state->samples.data() + old, state->partial.data(), whole * sizeof(float));
             state->partial.erase(0, whole * sizeof(float));
-            state->arrivals.emplace_back(now, state->samples.size());
         }
         close(fd);
     });
@@ -176,32 +171,7 @@ Recording MonitorRecorder::finish()
     const std::lock_guard lock(state_->mutex);
     Recording out;
     out.samples = state_->samples;
-    // A read can only be late, never early: the earliest arrival relative
-    // to the samples it completed dates the whole recording.
-    std::optional<Clock::time_point> first;
-    for (const auto& [when, count] : state_->arrivals) {
-        const auto start = when - std::chrono::nanoseconds(static_cast<std::int64_t>(count) * 1000000000 /
-                                                           PrivateSoundServer::kRate);
-        if (!first || start < *first)
-            first = start;
-    }
-    out.firstSample = first.value_or(Clock::now());
     return out;
-}
-
-Clock::time_point Recording::timeOf(std::size_t index) const
-{
-    return firstSample +
-           std::chrono::nanoseconds(static_cast<std::int64_t>(index) * 1000000000 / PrivateSoundServer::kRate);
-}
-
-std::size_t Recording::indexAt(Clock::time_point t) const
-{
-    const auto ns = std::chrono::duration_cast<std::chrono::nanoseconds>(t - firstSample).count();
-    if (ns <= 0)
-        return 0;
-    return std::min(samples.size(),
-                    static_cast<std::size_t>((ns * PrivateSoundServer::kRate + 999999999) / 1000000000));
 }
 
 double rmsOf(const std::vector<float>& samples, std::size_t from, std::size_t to)

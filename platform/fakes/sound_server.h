@@ -1,12 +1,10 @@
 // A private sound server for tests that listen to what the program plays:
 // a PulseAudio daemon with one null sink, in a runtime folder of its own (no
-// user session, no other client), and a recorder of that sink's monitor
-// that keeps every sample with the time it arrived.
+// user session, no other client), and a recorder of that sink's monitor.
 #pragma once
 
 #include <sys/types.h>
 
-#include <chrono>
 #include <cstdint>
 #include <memory>
 #include <optional>
@@ -39,16 +37,9 @@ private:
     std::optional<std::string> previousServer_;
 };
 
-// What the sink played: mono float samples at PrivateSoundServer::kRate,
-// and for each sample its moment on the steady clock (estimated from the
-// earliest arrival, so a late read does not count as late sound).
+// What the sink played: mono float samples at PrivateSoundServer::kRate.
 struct Recording {
     std::vector<float> samples;
-    std::chrono::steady_clock::time_point firstSample;
-
-    std::chrono::steady_clock::time_point timeOf(std::size_t index) const;
-    // The first sample at or after `t`.
-    std::size_t indexAt(std::chrono::steady_clock::time_point t) const;
 };
 
 class MonitorRecorder {

@@ -1,7 +1,7 @@
 // The player as the writer hears it: played on the program's own output
 // (autoaudiosink) into a private sound server, and judged on the samples
-// its null sink played: the level against the volume curve, and the loop
-// point against the decoded file.
+// its null sink played: the level against the volume curve, the loop point
+// against the decoded file, and how soon a pause is silent.
 #include "media/sound/media_player.h"
 #include "media/sound/player_volume.h"
 #include "platform/fakes/sound_fixtures.h"
@@ -19,7 +19,6 @@ namespace {
 
 using platform::MonitorRecorder;
 using platform::Recording;
-
 platform::PrivateSoundServer* server = nullptr;
 
 constexpr std::size_t kRate = platform::PrivateSoundServer::kRate;
@@ -163,6 +162,34 @@ TEST_F(PlayerHeardTest, RepeatsJoinSampleExactly)
             EXPECT_LT(error / signal, 0.01) << "the loop point differs from the decoded file";
         }
     }
+}
+
+// The writer switches the sound off: what is heard after the pause, beyond
+// the position the player had reached, is under 100 ms. Measured on the
+// recording: its sound against the position, not against a clock.
+TEST_F(PlayerHeardTest, PauseIsSilentWithin100Milliseconds)
+{
+    const QString tone = dir_.filePath(QStringLiteral("tone.wav"));
+    ASSERT_TRUE(platform::writeToneWav(tone, 3000));
+    player_.FileName = tone;
+    player_.Open();
+    SetPlayerVolume(player_, 1000);
+    MonitorRecorder recorder(*server);
+    ASSERT_TRUE(recorder.awaitSamples());
+    player_.Play();
+    // A new stream on the server can take a few seconds to start.
+    ASSERT_TRUE(QTest::qWaitFor([&] { return player_.position() >= 1000; }, 10000));
+    player_.Pause();
+    const long reachedMs = player_.position();
+    // Time for the recording to catch up with the sink.
+    QTest::qWait(3000);
+    const Recording heard = recorder.finish();
+    const std::size_t onset = platform::firstSound(heard.samples, 0, kSilence);
+    ASSERT_LT(onset, heard.samples.size()) << "nothing was heard";
+    const long heardMs =
+        static_cast<long>((platform::endOfSound(heard.samples, onset, kSilence) - onset) * 1000 / kRate);
+    EXPECT_GT(heardMs, reachedMs - 100) << "the position ran ahead of the sound";
+    EXPECT_LT(heardMs, reachedMs + 100) << "the sound went on after the pause";
 }
 
 } // namespace
