@@ -44,16 +44,6 @@ MediaResult classify(GQuark domain, int code)
     return kOutputFailed;
 }
 
-GstSeekFlags seekFlags(bool flush, bool segment)
-{
-    int flags = GST_SEEK_FLAG_ACCURATE;
-    if (flush)
-        flags |= GST_SEEK_FLAG_FLUSH;
-    if (segment)
-        flags |= GST_SEEK_FLAG_SEGMENT;
-    return static_cast<GstSeekFlags>(flags);
-}
-
 } // namespace
 
 GstMediaDevice::GstMediaDevice(MediaDevice id) : id_(id) {}
@@ -62,11 +52,16 @@ GstMediaDevice::~GstMediaDevice()
 {
     if (!playbin_)
         return;
+    {
+        const std::lock_guard lock(queueMutex_);
+        queueAllowed_ = false;
+    }
     // NULL joins the streaming threads, so the bus handler is idle after it.
     gst_element_set_state(playbin_, GST_STATE_NULL);
     GstBus* bus = gst_element_get_bus(playbin_);
     gst_bus_set_sync_handler(bus, nullptr, nullptr, nullptr);
     gst_object_unref(bus);
+    g_signal_handlers_disconnect_by_data(playbin_, this);
     gst_object_unref(playbin_);
 }
 
@@ -82,8 +77,10 @@ MediaResult GstMediaDevice::open(const QByteArray& localPath, GstElement* sink)
     gchar* uri = gst_filename_to_uri(localPath.constData(), nullptr);
     if (!uri)
         return kFileNotFound;
-    g_object_set(playbin_, "uri", uri, "flags", kPlayFlagAudio | kPlayFlagSoftVolume, nullptr);
+    uri_ = uri;
     g_free(uri);
+    g_object_set(playbin_, "uri", uri_.constData(), "flags", kPlayFlagAudio | kPlayFlagSoftVolume, nullptr);
+    g_signal_connect(playbin_, "about-to-finish", G_CALLBACK(&GstMediaDevice::onAboutToFinish), this);
     if (sink)
         g_object_set(playbin_, "audio-sink", sink, nullptr);
     gst_stream_volume_set_volume(GST_STREAM_VOLUME(playbin_), GST_STREAM_VOLUME_FORMAT_CUBIC, 1.0);
@@ -96,15 +93,11 @@ MediaResult GstMediaDevice::open(const QByteArray& localPath, GstElement* sink)
     if (const MediaResult r = awaitPreroll(gst_element_set_state(playbin_, GST_STATE_PAUSED), errorsBefore))
         return r;
     awaitLength();
-    // A source that cannot seek in segments ends with a plain end of stream;
-    // it still plays, only its repeats are not seamless.
-    segmentMode_ = seekToZero(true, true);
-    const MediaResult r = segmentMode_ ? awaitSeek(errorsBefore) : 0;
     durationChanged_ = false;
-    return r;
+    return 0;
 }
 
-bool GstMediaDevice::reusable() { return segmentMode_ && !durationChanged_ && errorCount() == 0; }
+bool GstMediaDevice::reusable() { return !durationChanged_ && errorCount() == 0; }
 
 MediaResult GstMediaDevice::reopen(MediaDevice id)
 {
@@ -146,6 +139,23 @@ GstBusSyncReply GstMediaDevice::onBusMessage(GstBus*, GstMessage* message, gpoin
         break;
     }
     return GST_BUS_DROP;
+}
+
+// Runs on a streaming thread when the file has all been read. The same
+// file is queued behind it, unless the pipeline is being reset; the device
+// learns of the end on the UI thread.
+void GstMediaDevice::onAboutToFinish(GstElement* playbin, gpointer data)
+{
+    auto* self = static_cast<GstMediaDevice*>(data);
+    const std::uint64_t round = self->round_.load();
+    {
+        const std::lock_guard lock(self->queueMutex_);
+        if (!self->queueAllowed_)
+            return;
+        g_object_set(playbin, "uri", self->uri_.constData(), nullptr);
+        ++self->queued_;
+    }
+    QMetaObject::invokeMethod(self, [self, round] { self->onEnd(round); }, Qt::QueuedConnection);
 }
 
 void GstMediaDevice::recordError(GstMessage* message)
@@ -194,34 +204,52 @@ MediaResult GstMediaDevice::setState(GstState state)
     return gst_element_set_state(playbin_, state) == GST_STATE_CHANGE_FAILURE ? kOutputFailed : 0;
 }
 
-bool GstMediaDevice::seekToZero(bool flush, bool segment)
+void GstMediaDevice::resetRounds()
 {
-    // The new stream may end before the seek returns, so its round starts
-    // first. An end of the old stream posted in between is taken for the
-    // new one's, which costs nothing: the end goes by the clock anyway.
-    if (flush)
-        ++round_;
-    const bool done = gst_element_seek(playbin_, 1.0, GST_FORMAT_TIME, seekFlags(flush, segment), GST_SEEK_TYPE_SET,
-                                       0, GST_SEEK_TYPE_NONE, GST_CLOCK_TIME_NONE);
-    if (done && flush) {
-        endRunningNs_.reset();
-        atEnd_ = endPending_ = draining_ = joined_ = false;
-    }
-    return done;
+    endRunningNs_.reset();
+    atEnd_ = endPending_ = draining_ = joined_ = false;
 }
 
-// A flushing seek prerolls again before the position is good.
-MediaResult GstMediaDevice::awaitSeek(std::uint64_t errorsBefore)
-{
-    return awaitPreroll(gst_element_get_state(playbin_, nullptr, nullptr, kPrerollTimeout), errorsBefore);
-}
-
+// Back to the start, stopped. A queued round survives a seek, so once one
+// is queued the pipeline goes through READY, which drops it, and prerolls
+// again. Queuing waits meanwhile: an end read before the reset is stale.
 MediaResult GstMediaDevice::flushToStart()
 {
     const std::uint64_t errorsBefore = errorCount();
-    if (!seekToZero(true, segmentMode_))
+    bool anyQueued = false;
+    {
+        const std::lock_guard lock(queueMutex_);
+        queueAllowed_ = false;
+        anyQueued = queued_ > 0;
+    }
+    // The new stream may end before the reset returns, so its round starts
+    // first.
+    ++round_;
+    resetRounds();
+    GstStateChangeReturn ret = GST_STATE_CHANGE_FAILURE;
+    if (anyQueued) {
+        gst_element_set_state(playbin_, GST_STATE_READY);
+        // Tearing down the queued round can post errors of its own; READY
+        // has joined the streaming threads, so all of them came before this.
+        ++round_;
+    } else if (gst_element_seek_simple(playbin_, GST_FORMAT_TIME,
+                                       static_cast<GstSeekFlags>(GST_SEEK_FLAG_FLUSH | GST_SEEK_FLAG_ACCURATE), 0)) {
+        // A flushing seek joins the streaming thread, so no stale end is
+        // still on its way to the queue.
+        ret = gst_element_get_state(playbin_, nullptr, nullptr, kPrerollTimeout);
+    }
+    {
+        const std::lock_guard lock(queueMutex_);
+        queueAllowed_ = true;
+        if (anyQueued)
+            queued_ = 0;
+    }
+    joins_ = 0;
+    if (anyQueued)
+        ret = gst_element_set_state(playbin_, GST_STATE_PAUSED);
+    else if (ret == GST_STATE_CHANGE_FAILURE)
         return kCannotDecode;
-    return awaitSeek(errorsBefore);
+    return awaitPreroll(ret, errorsBefore);
 }
 
 // A length once known is kept until a new one can be read.

@@ -1,20 +1,24 @@
 // One open sound file over a playbin. All members run on the UI thread
-// except onBusMessage, which GStreamer calls on its own threads: it touches
-// only the error record and posts queued calls back to this object, so
-// nothing posted runs once the device is gone.
+// except onBusMessage and onAboutToFinish, which GStreamer calls on its own
+// threads: they touch only the error record and the queue record (each
+// under its mutex), set playbin's uri, and post queued calls back to this
+// object, so nothing posted runs once the device is gone.
 //
-// Seamless repeat: the device plays in segment mode, so the end of the file
-// arrives as a segment-done while the sink still holds the last buffers.
-// The completion notice goes out shortly before that tail has played; a
-// rewind that comes while it still plays is a non-flushing seek that joins
-// the next round to it with no gap, and the play that follows takes it
-// over. A rewind with no play behind it stops the joined round unheard.
+// Seamless repeat: when the file has all been read, playbin asks for what
+// comes next and the device queues the same file again, so the next round
+// follows the last sample of this one with nothing between them. The
+// completion notice goes out shortly before the tail has played; a rewind
+// that comes while it still plays takes the queued round, and the play that
+// follows lets it sound. When no one takes it, the pipeline is reset before
+// it is heard; only a reset to READY withdraws a queued round, a seek does
+// not.
 #pragma once
 
 #include "platform/media_service.h"
 
 #include <gst/gst.h>
 
+#include <QByteArray>
 #include <QObject>
 
 #include <atomic>
@@ -62,23 +66,23 @@ private:
     };
 
     static GstBusSyncReply onBusMessage(GstBus* bus, GstMessage* message, gpointer self);
+    static void onAboutToFinish(GstElement* playbin, gpointer self);
     void recordError(GstMessage* message);
 
     MediaResult awaitPreroll(GstStateChangeReturn ret, std::uint64_t errorsBefore);
     MediaResult failureSince(std::uint64_t errorsBefore);
     std::uint64_t errorCount();
     MediaResult setState(GstState state);
-    bool seekToZero(bool flush, bool segment);
-    MediaResult awaitSeek(std::uint64_t errorsBefore);
+    void resetRounds();
     MediaResult flushToStart();
     bool joinNextRound();
     void cancelJoinedRound();
+    void silenceUntaken();
 
     void onEnd(std::uint64_t round);
     void onPlaybackError(std::uint64_t round);
     void scheduleEnd();
     void completeRound();
-    void scheduleSettle();
     void startPlaying(const NoticeTarget& target);
     void arm(const NoticeTarget& target);
     void finish(MediaNotice outcome);
@@ -96,11 +100,10 @@ private:
     GstElement* playbin_ = nullptr;
 
     MediaMode mode_ = MediaMode::Stopped;
-    bool segmentMode_ = false; // seeks carry the segment flag; the end is a segment-done
     bool atEnd_ = false;       // reached the end: reports the length as the position
     bool endPending_ = false;  // the stream ran out while paused or stopped before its tail played
-    bool draining_ = false;    // at the end, the pipeline still playing the tail
-    bool joined_ = false;      // the next round is queued behind the tail, waiting for a play
+    bool draining_ = false;    // at the end, the tail playing with the next round queued behind it
+    bool joined_ = false;      // a rewind took the queued round, which waits for a play
     std::optional<NoticeTarget> pending_;
     std::optional<std::uint32_t> lengthMs_;
     bool lengthStale_ = false; // the pipeline announced a new duration
@@ -108,10 +111,18 @@ private:
     std::atomic<bool> durationChanged_{false};
     std::uint32_t volume_ = 1000;
 
+    // The file's uri, for the rounds queued from a streaming thread; fixed
+    // once open has set it.
+    QByteArray uri_;
+    std::mutex queueMutex_;
+    bool queueAllowed_ = true; // guarded by queueMutex_; off while the pipeline resets
+    int queued_ = 0;           // guarded by queueMutex_; rounds queued since the last reset
+    int joins_ = 0;            // queued rounds a rewind took since the last reset
+
     // Bumped after every flushing seek: bus news from before it is stale.
     std::atomic<std::uint64_t> round_{0};
-    // Where a joined round ends, in running time, which runs on across
-    // rounds and stands still while paused.
+    // Where the playing round ends, in running time, which runs on across
+    // joined rounds and stands still while paused.
     std::optional<std::int64_t> endRunningNs_;
     // Only the latest scheduled end may complete a round.
     std::uint64_t endTimer_ = 0;

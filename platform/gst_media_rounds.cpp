@@ -17,25 +17,25 @@ using namespace media_error;
 // How long before the last sample is heard the completion goes out: the
 // time a rewind from the notice has to join the next round seamlessly.
 constexpr std::int64_t kJoinMarginMs = 50;
-// The most a sink buffers; a longer tail is a wrong length estimate.
-constexpr std::int64_t kLongestTailMs = 2000;
+// How much sooner than the last sample the reset of an untaken round
+// comes, so that none of that round is heard whatever the timer's jitter.
+constexpr int kSilenceMarginMs = 15;
 
 } // namespace
 
-// The tail of the last round still plays: a non-flushing segment seek
-// queues the next round right behind it, so its first sample follows the
-// last one with no gap.
+// The tail of the last round still plays with the next one queued behind
+// it: taking that round costs nothing, and its first sample follows the
+// last one with no gap. It ends a file's length after this one.
 bool GstMediaDevice::joinNextRound()
 {
-    // The sink still plays the last round, so its position gives the tail.
-    const std::int64_t now = runningTimeNs();
-    const std::int64_t lengthNs = static_cast<std::int64_t>(lengthMs()) * kNsPerMs;
-    const std::int64_t tailNs = std::max<std::int64_t>(lengthNs - pipelinePositionNs(), 0);
-    if (!seekToZero(false, true))
-        return false;
-    endRunningNs_.reset();
-    if (now >= 0)
-        endRunningNs_ = now + tailNs + lengthNs;
+    {
+        const std::lock_guard lock(queueMutex_);
+        if (queued_ <= joins_)
+            return false;
+    }
+    ++joins_;
+    if (endRunningNs_)
+        *endRunningNs_ += static_cast<std::int64_t>(lengthMs()) * kNsPerMs;
     atEnd_ = draining_ = false;
     joined_ = true;
     // Only a play in the same pass of the event loop takes the round over.
@@ -49,6 +49,17 @@ void GstMediaDevice::cancelJoinedRound()
         return;
     setState(GST_STATE_PAUSED);
     flushToStart();
+}
+
+// The round has ended and no one took the next one: the pipeline is reset
+// just before that round would be heard, and the device stays at the end.
+void GstMediaDevice::silenceUntaken()
+{
+    if (!draining_)
+        return;
+    setState(GST_STATE_PAUSED);
+    flushToStart();
+    atEnd_ = true;
 }
 
 MediaResult GstMediaDevice::play(const NoticeTarget& target)
@@ -121,7 +132,7 @@ MediaResult GstMediaDevice::seekToStart()
 {
     if (joined_)
         return 0;
-    if (atEnd_ && draining_ && segmentMode_ && joinNextRound())
+    if (atEnd_ && draining_ && joinNextRound())
         return 0;
     finish(MediaNotice::Aborted);
     // Also after a plain end of stream, which leaves the pipeline playing.
@@ -162,16 +173,20 @@ void GstMediaDevice::onEnd(std::uint64_t round)
 }
 
 // The round counts as complete a little before its tail has played, so a
-// rewind from the notice still finds the tail playing and joins it. A
-// joined round's end is known in running time; otherwise the sink's
-// position says what is left.
+// rewind from the notice still finds the tail playing and joins it. Where
+// the round ends is kept in running time: a joined round ends a length
+// after it; otherwise the sink's position says what is left. The file may
+// have been read long before its end, so the wait can be a whole length.
 void GstMediaDevice::scheduleEnd()
 {
     const std::int64_t now = runningTimeNs();
     std::int64_t tailNs = static_cast<std::int64_t>(lengthMs()) * kNsPerMs - pipelinePositionNs();
     if (endRunningNs_ && now >= 0)
         tailNs = *endRunningNs_ - now;
-    const int waitMs = static_cast<int>(std::clamp<std::int64_t>(tailNs / kNsPerMs - kJoinMarginMs, 0, kLongestTailMs));
+    else if (now >= 0)
+        endRunningNs_ = now + tailNs;
+    const int waitMs =
+        static_cast<int>(std::clamp<std::int64_t>(tailNs / kNsPerMs - kJoinMarginMs, 0, lengthMs() + kJoinMarginMs));
     QTimer::singleShot(waitMs, this, [this, round = round_.load(), serial = ++endTimer_] {
         if (round == round_ && serial == endTimer_ && endPending_ && mode_ == MediaMode::Playing)
             completeRound();
@@ -180,13 +195,22 @@ void GstMediaDevice::scheduleEnd()
 
 void GstMediaDevice::completeRound()
 {
-    endPending_ = false;
     atEnd_ = true;
-    draining_ = segmentMode_;
+    {
+        // A short file's next round may have been read to its end already,
+        // and then no other end comes for it.
+        const std::lock_guard lock(queueMutex_);
+        draining_ = queued_ > joins_;
+        endPending_ = queued_ > joins_ + 1;
+    }
     mode_ = MediaMode::Stopped;
     finish(MediaNotice::Successful);
     if (draining_)
-        scheduleSettle();
+        QTimer::singleShot(kJoinMarginMs - kSilenceMarginMs, this,
+                           [this, round = round_.load()] {
+                               if (round == round_)
+                                   silenceUntaken();
+                           });
 }
 
 void GstMediaDevice::onPlaybackError(std::uint64_t round)
@@ -196,18 +220,6 @@ void GstMediaDevice::onPlaybackError(std::uint64_t round)
     setState(GST_STATE_PAUSED);
     mode_ = MediaMode::Stopped;
     finish(MediaNotice::Failure);
-}
-
-// Once the tail has played, park the pipeline so an idle device renders
-// nothing; a rewind from then on flushes.
-void GstMediaDevice::scheduleSettle()
-{
-    QTimer::singleShot(kJoinMarginMs + 100, this, [this, round = round_.load()] {
-        if (round != round_ || !draining_)
-            return;
-        setState(GST_STATE_PAUSED);
-        draining_ = false;
-    });
 }
 
 void GstMediaDevice::arm(const NoticeTarget& target)

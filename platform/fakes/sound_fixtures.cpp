@@ -117,7 +117,84 @@ std::string quoted(const QString& path)
     return out;
 }
 
+std::uint32_t readBe(const QByteArray& bytes, qsizetype at)
+{
+    std::uint32_t v = 0;
+    for (int i = 0; i < 4; ++i)
+        v = (v << 8) | static_cast<std::uint8_t>(bytes[at + i]);
+    return v;
+}
+
+// The CRC of the encoder's tag: CRC-16 with the reflected 0x8005 polynomial.
+std::uint16_t tagCrc(const QByteArray& bytes, qsizetype length)
+{
+    std::uint16_t crc = 0;
+    for (qsizetype i = 0; i < length; ++i) {
+        crc ^= static_cast<std::uint8_t>(bytes[i]);
+        for (int bit = 0; bit < 8; ++bit)
+            crc = (crc & 1) ? static_cast<std::uint16_t>((crc >> 1) ^ 0xA001) : static_cast<std::uint16_t>(crc >> 1);
+    }
+    return crc;
+}
+
+// Writes the encoder's tag (delay and padding of the stream, in samples)
+// behind the frame-count header of the first frame, as the reference
+// encoder does. The encoder here starts its output 576 samples late.
+bool addGaplessInfo(const QString& path, std::uint32_t samples)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadWrite))
+        return false;
+    QByteArray bytes = file.readAll();
+    const qsizetype header = bytes.indexOf("Xing");
+    if (header < 0 || header > 64 || readBe(bytes, header + 4) != 7)
+        return false;
+    const std::uint32_t frames = readBe(bytes, header + 8);
+    const qsizetype tag = header + 4 + 4 + 4 + 4 + 100;
+    constexpr std::uint32_t kDelay = 576;
+    const std::int64_t padding = std::int64_t(frames) * 1152 - kDelay - samples;
+    if (padding < 0 || padding > 0xFFF || tag + 36 > 200)
+        return false;
+    QByteArray info("LAME3.100");
+    info.append(char(0x03)); // revision 0, average bitrate
+    info.append(char(0));    // low-pass
+    info.append(8, char(0)); // replay gain
+    info.append(char(0));    // flags
+    info.append(char(64));   // bitrate
+    info.append(char(kDelay >> 4));
+    info.append(char(((kDelay & 0xF) << 4) | (padding >> 8)));
+    info.append(char(padding & 0xFF));
+    info.append(4, char(0)); // misc, mp3 gain, preset
+    for (int i = 3; i >= 0; --i)
+        info.append(char((bytes.size() >> (8 * i)) & 0xFF));
+    info.append(2, char(0)); // music CRC, unchecked
+    bytes.replace(tag, info.size(), info);
+    const std::uint16_t crc = tagCrc(bytes, tag + info.size());
+    bytes.insert(tag + info.size(), QByteArray(1, char(crc >> 8)) + char(crc & 0xFF));
+    bytes.remove(tag + info.size() + 2, 2);
+    file.seek(0);
+    return file.write(bytes) == bytes.size();
+}
+
 } // namespace
+
+bool writeNoise(const QString& path, NoiseFormat format, int ms)
+{
+    const int buffers = ms / 10;
+    const std::string source = "audiotestsrc wave=white-noise volume=0.5 num-buffers=" + std::to_string(buffers) +
+                               " samplesperbuffer=441 ! audio/x-raw,rate=44100,channels=1 ! ";
+    std::string encoder;
+    switch (format) {
+    case NoiseFormat::Mp3:
+    case NoiseFormat::Mp3Gapless: encoder = "lamemp3enc target=bitrate cbr=true bitrate=64 ! xingmux"; break;
+    case NoiseFormat::Ogg: encoder = "audioconvert ! vorbisenc ! oggmux"; break;
+    case NoiseFormat::Flac: encoder = "flacenc"; break;
+    case NoiseFormat::Wav: encoder = "wavenc"; break;
+    }
+    if (!runToEnd(source + encoder + " ! filesink location=" + quoted(path)))
+        return false;
+    return format != NoiseFormat::Mp3Gapless || addGaplessInfo(path, static_cast<std::uint32_t>(buffers) * 441);
+}
 
 std::vector<float> decodeSamples(const QString& path)
 {

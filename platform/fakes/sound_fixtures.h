@@ -20,6 +20,16 @@ bool writeToneWav(const QString& path, int ms);
 // no mp3 encoder is installed or the encoding fails.
 bool writeToneMp3(const QString& path, int ms);
 
+enum class NoiseFormat { Mp3, Mp3Gapless, Ogg, Flac, Wav };
+
+// White noise at 44.1 kHz mono, `ms` long, encoded by GStreamer: no
+// stretch of it looks like another, so a shift by any number of samples
+// shows. The mp3
+// carries a frame-count header; Mp3Gapless adds the encoder's delay and
+// padding to it, which the encoder here does not write itself. False when
+// an encoder is missing or the encoding fails.
+bool writeNoise(const QString& path, NoiseFormat format, int ms);
+
 // The samples a file decodes to, as float mono at 44.1 kHz; empty when it
 // does not decode. Decodes with the decoders the media service ranks first
 // once it has been made.

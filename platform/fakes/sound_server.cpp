@@ -195,4 +195,12 @@ std::size_t firstSound(const std::vector<float>& samples, std::size_t from, floa
     return samples.size();
 }
 
+std::size_t endOfSound(const std::vector<float>& samples, std::size_t from, float threshold)
+{
+    for (std::size_t i = samples.size(); i > from; --i)
+        if (std::fabs(samples[i - 1]) > threshold)
+            return i;
+    return from;
+}
+
 } // namespace platform

@@ -71,5 +71,7 @@ double rmsOf(const std::vector<float>& samples, std::size_t from, std::size_t to
 double decibels(double ratio);
 // The index of the first sample louder than `threshold`, or the size.
 std::size_t firstSound(const std::vector<float>& samples, std::size_t from, float threshold);
+// The index after the last sample louder than `threshold`, or `from`.
+std::size_t endOfSound(const std::vector<float>& samples, std::size_t from, float threshold);
 
 } // namespace platform

@@ -175,7 +175,7 @@ TEST_F(MediaCloseAtTheEndTest, EndingTheDeviceAroundItsCompletionIsClean)
                     took = s.end(ending, device, tone_);
                 EXPECT_LT(*took, kHangMs);
                 // Timers of the gone device (the joined round's cancel, the
-                // settle after the tail) must find nothing to touch.
+                // reset of an untaken round) must find nothing to touch.
                 QTest::qWait(300);
                 EXPECT_EQ(s.notices.front(), kSuccessful);
             }

@@ -195,6 +195,83 @@ TEST_F(MediaServiceTest, ARewindAtTheEndWithNoPlayStaysStoppedAtTheStart)
     EXPECT_EQ(notices_.back(), kSuccessful);
 }
 
+// The next round is queued before the last one has played out: with no
+// rewind from the notice it must never sound, and the device stays at the
+// end.
+TEST_F(MediaServiceTest, AnUntakenNextRoundIsNeverPlayed)
+{
+    const MediaDevice device = openTone();
+    ASSERT_EQ(service_->play(device, target()), 0u);
+    ASSERT_TRUE(waitForNotices(1));
+    QTest::qWait(500);
+    std::int64_t playedNs = 0;
+    for (const RecordingSink::Span& span : sink_.spans())
+        playedNs += span.endNs - span.startNs;
+    // One round, give or take the buffer the sink takes ahead.
+    EXPECT_GT(playedNs, 250 * 1000000LL);
+    EXPECT_LT(playedNs, 360 * 1000000LL);
+    EXPECT_EQ(mode(device), code(MediaMode::Stopped));
+    EXPECT_EQ(query(device, MediaStatusItem::Position), 300u);
+}
+
+// A repeating sound commanded while the pipeline switches to the queued
+// round (it does so about 50 ms after the notice): before the switch, on it,
+// and in the joined round. Every command leaves a device that answers and
+// plays a whole round from the start again.
+TEST_F(MediaServiceTest, CommandsDuringTheSwitchToTheNextRoundLeaveAWorkingDevice)
+{
+    struct Command {
+        const char* name;
+        std::function<void(MediaDevice)> run;
+        MediaMode after;
+    };
+    const Command commands[] = {
+        {"stop", [&](MediaDevice d) { EXPECT_EQ(service_->stop(d), 0u); }, MediaMode::Stopped},
+        {"pause", [&](MediaDevice d) { EXPECT_EQ(service_->pause(d), 0u); }, MediaMode::Paused},
+        {"rewind", [&](MediaDevice d) { EXPECT_EQ(service_->seekToStart(d), 0u); }, MediaMode::Stopped},
+        {"pause and resume",
+         [&](MediaDevice d) {
+             EXPECT_EQ(service_->pause(d), 0u);
+             EXPECT_EQ(service_->resume(d, target()), 0u);
+         },
+         MediaMode::Playing},
+    };
+    for (const Command& c : commands)
+        for (const int afterMs : {0, 35, 50, 65, 120}) {
+            SCOPED_TRACE(std::string(c.name) + " " + std::to_string(afterMs) + " ms after the notice");
+            notices_.clear();
+            const MediaDevice device = openTone();
+            bool repeat = true;
+            std::function<void(std::uint32_t)> again = [&](std::uint32_t outcome) {
+                if (outcome == kSuccessful && repeat) {
+                    service_->seekToStart(device);
+                    service_->play(device, target(again));
+                }
+            };
+            ASSERT_EQ(service_->play(device, target(again)), 0u);
+            ASSERT_TRUE(waitForNotices(1));
+            repeat = false;
+            if (afterMs > 0)
+                QTest::qWait(afterMs);
+            c.run(device);
+            EXPECT_EQ(mode(device), code(c.after));
+            // Whatever came of it, a rewind and a play give one whole round.
+            QTest::qWait(30);
+            ASSERT_EQ(service_->stop(device), 0u);
+            ASSERT_EQ(service_->seekToStart(device), 0u);
+            EXPECT_EQ(query(device, MediaStatusItem::Position), 0u);
+            QTest::qWait(30); // the aborted notices arrive
+            notices_.clear();
+            QElapsedTimer clock;
+            clock.start();
+            ASSERT_EQ(service_->play(device, target()), 0u);
+            ASSERT_TRUE(waitForNotices(1));
+            EXPECT_EQ(notices_.front(), kSuccessful);
+            EXPECT_GE(clock.elapsed(), 300 - 70);
+            ASSERT_EQ(service_->close(device), 0u);
+        }
+}
+
 // The player's Open closes its device and opens the file again; whatever
 // state the closed device was in, the new one must be what a fresh open
 // gives, and only an unchanged file may reuse the closed pipeline.
