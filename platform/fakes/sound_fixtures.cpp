@@ -49,43 +49,6 @@ bool writeToneWav(const QString& path, int ms)
     return file.open(QIODevice::WriteOnly) && file.write(wav) == wav.size();
 }
 
-bool writeToneMp3(const QString& path, int ms)
-{
-    if (!gst_init_check(nullptr, nullptr, nullptr))
-        return false;
-    GstElementFactory* encoder = gst_element_factory_find("lamemp3enc");
-    if (!encoder)
-        return false;
-    gst_object_unref(encoder);
-    // A header with the frame count, as real encoders write, gives the
-    // length at once; without it a parser estimates it only while playing.
-    GstElementFactory* header = gst_element_factory_find("xingmux");
-    const char* withHeader = header ? " ! xingmux" : "";
-    if (header)
-        gst_object_unref(header);
-    // Buffers of 10 ms; the escaped location keeps spaces in the path.
-    gchar* location = g_strescape(QFile::encodeName(path).constData(), nullptr);
-    const std::string description = "audiotestsrc wave=sine num-buffers=" + std::to_string(ms / 10) +
-                                    " samplesperbuffer=441 ! audio/x-raw,rate=44100,channels=1 ! "
-                                    "lamemp3enc target=bitrate cbr=true bitrate=64" + std::string(withHeader) +
-                                    " ! filesink location=\"" + location + "\"";
-    g_free(location);
-    GstElement* pipeline = gst_parse_launch(description.c_str(), nullptr);
-    if (!pipeline)
-        return false;
-    gst_element_set_state(pipeline, GST_STATE_PLAYING);
-    GstBus* bus = gst_element_get_bus(pipeline);
-    GstMessage* last = gst_bus_timed_pop_filtered(bus, 600 * GST_SECOND,
-                                                  static_cast<GstMessageType>(GST_MESSAGE_EOS | GST_MESSAGE_ERROR));
-    const bool done = last && GST_MESSAGE_TYPE(last) == GST_MESSAGE_EOS;
-    if (last)
-        gst_message_unref(last);
-    gst_object_unref(bus);
-    gst_element_set_state(pipeline, GST_STATE_NULL);
-    gst_object_unref(pipeline);
-    return done;
-}
-
 namespace {
 
 // Runs `description` (ending in a filesink) to its end.
@@ -109,6 +72,7 @@ bool runToEnd(const std::string& description)
     return done;
 }
 
+// A file name inside a pipeline description; escaping keeps spaces.
 std::string quoted(const QString& path)
 {
     gchar* escaped = g_strescape(QFile::encodeName(path).constData(), nullptr);
@@ -116,6 +80,31 @@ std::string quoted(const QString& path)
     g_free(escaped);
     return out;
 }
+
+} // namespace
+
+bool writeToneMp3(const QString& path, int ms)
+{
+    if (!gst_init_check(nullptr, nullptr, nullptr))
+        return false;
+    GstElementFactory* encoder = gst_element_factory_find("lamemp3enc");
+    if (!encoder)
+        return false;
+    gst_object_unref(encoder);
+    // A header with the frame count, as real encoders write, gives the
+    // length at once; without it a parser estimates it only while playing.
+    GstElementFactory* header = gst_element_factory_find("xingmux");
+    const char* withHeader = header ? " ! xingmux" : "";
+    if (header)
+        gst_object_unref(header);
+    // Buffers of 10 ms.
+    return runToEnd("audiotestsrc wave=sine num-buffers=" + std::to_string(ms / 10)
+                    + " samplesperbuffer=441 ! audio/x-raw,rate=44100,channels=1 ! "
+                      "lamemp3enc target=bitrate cbr=true bitrate=64"
+                    + withHeader + " ! filesink location=" + quoted(path));
+}
+
+namespace {
 
 std::uint32_t readBe(const QByteArray& bytes, qsizetype at)
 {
