@@ -87,7 +87,7 @@ bool ChooseWindowSystem()
     if (qEnvironmentVariableIsSet("QT_QPA_PLATFORM"))
         return true; // the user's or the tests' choice stands
     const bool wayland = qEnvironmentVariableIsSet("WAYLAND_DISPLAY")
-                         || qEnvironmentVariable("XDG_SESSION_TYPE") == QLatin1String("wayland");
+        || qEnvironmentVariable("XDG_SESSION_TYPE") == QLatin1String("wayland");
     const bool x11 = qEnvironmentVariableIsSet("DISPLAY");
     if (wayland && waylandPluginInstalled()) {
         // Native on Wayland; the session's X server only where Wayland fails.
@@ -148,9 +148,8 @@ TApplication::TApplication(int& argc, char** argv) : QApplication(argc, argv)
         if (journal::Journal)
             journal::Journal->WriteNow();
     });
-    connect(this, &QGuiApplication::saveStateRequest, this, [](QSessionManager& m) {
-        m.setRestartHint(QSessionManager::RestartNever);
-    });
+    connect(this, &QGuiApplication::saveStateRequest, this,
+            [](QSessionManager& m) { m.setRestartHint(QSessionManager::RestartNever); });
 }
 
 bool TApplication::notify(QObject* receiver, QEvent* event)

@@ -21,8 +21,8 @@ private:
 } // namespace base
 
 // Declares a failure class named by the design, derived from `parent`.
-#define QUELMAR_EXCEPTION(name, parent)                       \
-    class name : public parent {                              \
-    public:                                                   \
+#define QUELMAR_EXCEPTION(name, parent)                                    \
+    class name : public parent {                                           \
+    public:                                                                \
         explicit name(std::string message) : parent(std::move(message)) {} \
     }

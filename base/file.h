@@ -173,11 +173,12 @@ inline std::string readFile(const std::string& path, const FileFailures& failure
 // memory" for a file above the size limit.
 inline std::string readFile(const std::string& path)
 {
-    return readFile(path, FileFailures{
-        [](const std::string& p, int error) {
-            throw EFOpenError(formatMessage(kCannotOpenFile, expandPath(p), systemErrorText(error)));
-        },
-        [] { throw EOutOfMemory(kOutOfMemory); }});
+    return readFile(path,
+                    FileFailures{[](const std::string& p, int error) {
+                                     throw EFOpenError(
+                                         formatMessage(kCannotOpenFile, expandPath(p), systemErrorText(error)));
+                                 },
+                                 [] { throw EOutOfMemory(kOutOfMemory); }});
 }
 
 namespace detail {

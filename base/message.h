@@ -13,8 +13,7 @@ inline std::string toText(std::string_view s) { return std::string(s); }
 inline std::string toText(const std::string& s) { return s; }
 inline std::string toText(const char* s) { return s; }
 template <typename T>
-    requires std::is_integral_v<T>
-std::string toText(T value) { return std::to_string(value); }
+    requires std::is_integral_v<T> std::string toText(T value) { return std::to_string(value); }
 } // namespace detail
 
 // Each placeholder takes the next argument; surplus placeholders stay as

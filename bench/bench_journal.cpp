@@ -181,12 +181,12 @@ int main(int argc, char** argv)
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
-    const int result = runWithRatios(argc, argv,
-                                     {{"BM_KeystrokeInNovelJournalOn", "BM_KeystrokeInNovelJournalOff", 1.1},
-                                      {"BM_JournalWriteUiShare/real_time", "BM_JournalWriteWhole/real_time", 0},
-                                      {"BM_IdleJournalOn/iterations:4/process_time",
-                                       "BM_IdleJournalOff/iterations:4/process_time", 0}},
-                                     5);
+    const int result = runWithRatios(
+        argc, argv,
+        {{"BM_KeystrokeInNovelJournalOn", "BM_KeystrokeInNovelJournalOff", 1.1},
+         {"BM_JournalWriteUiShare/real_time", "BM_JournalWriteWhole/real_time", 0},
+         {"BM_IdleJournalOn/iterations:4/process_time", "BM_IdleJournalOff/iterations:4/process_time", 0}},
+        5);
     if (!uiShares.empty()) {
         const double cpu = median(uiShares);
         std::printf("UI thread's share of one journal write: median %.2f ms of processor time (wall clock %.2f ms) "

@@ -93,9 +93,10 @@ const std::string& longLinePath(Line line, size_t size = 1'000'000)
     static std::map<std::pair<Line, size_t>, std::string> paths;
     std::string& path = paths[{line, size}];
     if (path.empty()) {
-        path = dir.filePath(QStringLiteral("%1-%2.txt").arg(line == Line::Prose ? "paragraph" : "word").arg(size)).toStdString();
-        static const char* const kWords[] = {"the ", "night ", "was ", "long ", "and ", "quiet; ", "she ", "wrote ",
-                                             "letters ", "to ", "nobody ", "in ", "particular. "};
+        path = dir.filePath(QStringLiteral("%1-%2.txt").arg(line == Line::Prose ? "paragraph" : "word").arg(size))
+                   .toStdString();
+        static const char* const kWords[] = {"the ",   "night ",   "was ", "long ",   "and ", "quiet; ",     "she ",
+                                             "wrote ", "letters ", "to ",  "nobody ", "in ",  "particular. "};
         std::string text;
         text.reserve(size + 100);
         for (size_t i = 0; text.size() < size; ++i)
@@ -365,29 +366,68 @@ void registerAll()
     for (const Named& k : kinds) {
         const std::string n = k.name;
         const Kind kind = k.kind;
-        benchmark::RegisterBenchmark(("Keystroke/empty/" + n).c_str(), [kind](benchmark::State& s) { keystroke(s, kind, -1); })->Unit(benchmark::kMillisecond);
-        benchmark::RegisterBenchmark(("Keystroke/start/" + n).c_str(), [kind](benchmark::State& s) { keystroke(s, kind, 0); })->Unit(benchmark::kMillisecond);
-        benchmark::RegisterBenchmark(("Keystroke/middle/" + n).c_str(), [kind](benchmark::State& s) { keystroke(s, kind, 0.5); })->Unit(benchmark::kMillisecond);
-        benchmark::RegisterBenchmark(("Keystroke/end/" + n).c_str(), [kind](benchmark::State& s) { keystroke(s, kind, 1); })->Unit(benchmark::kMillisecond);
-        benchmark::RegisterBenchmark(("Repaint/" + n).c_str(), [kind](benchmark::State& s) { repaint(s, kind); })->Unit(benchmark::kMillisecond);
-        benchmark::RegisterBenchmark(("WidthChange/" + n).c_str(), [kind](benchmark::State& s) { widthChange(s, kind); })->Unit(benchmark::kMillisecond);
-        benchmark::RegisterBenchmark(("ScrollPage/twoScreens/" + n).c_str(), [kind](benchmark::State& s) { scrollPage(s, kind, true); })->Unit(benchmark::kMillisecond);
-        benchmark::RegisterBenchmark(("ScrollPage/book/" + n).c_str(), [kind](benchmark::State& s) { scrollPage(s, kind, false); })->Unit(benchmark::kMillisecond);
+        benchmark::RegisterBenchmark(("Keystroke/empty/" + n).c_str(), [kind](benchmark::State& s) {
+            keystroke(s, kind, -1);
+        })->Unit(benchmark::kMillisecond);
+        benchmark::RegisterBenchmark(("Keystroke/start/" + n).c_str(), [kind](benchmark::State& s) {
+            keystroke(s, kind, 0);
+        })->Unit(benchmark::kMillisecond);
+        benchmark::RegisterBenchmark(("Keystroke/middle/" + n).c_str(), [kind](benchmark::State& s) {
+            keystroke(s, kind, 0.5);
+        })->Unit(benchmark::kMillisecond);
+        benchmark::RegisterBenchmark(("Keystroke/end/" + n).c_str(), [kind](benchmark::State& s) {
+            keystroke(s, kind, 1);
+        })->Unit(benchmark::kMillisecond);
+        benchmark::RegisterBenchmark(("Repaint/" + n).c_str(), [kind](benchmark::State& s) {
+            repaint(s, kind);
+        })->Unit(benchmark::kMillisecond);
+        benchmark::RegisterBenchmark(("WidthChange/" + n).c_str(), [kind](benchmark::State& s) {
+            widthChange(s, kind);
+        })->Unit(benchmark::kMillisecond);
+        benchmark::RegisterBenchmark(("ScrollPage/twoScreens/" + n).c_str(), [kind](benchmark::State& s) {
+            scrollPage(s, kind, true);
+        })->Unit(benchmark::kMillisecond);
+        benchmark::RegisterBenchmark(("ScrollPage/book/" + n).c_str(), [kind](benchmark::State& s) {
+            scrollPage(s, kind, false);
+        })->Unit(benchmark::kMillisecond);
     }
-    benchmark::RegisterBenchmark("LoadDocument/none", [](benchmark::State& s) { loadDocument(s, Kind::None, novelPath()); })->Unit(benchmark::kMillisecond)->Iterations(5);
-    benchmark::RegisterBenchmark("LoadDocument/ours", [](benchmark::State& s) { loadDocument(s, Kind::Ours, novelPath()); })->Unit(benchmark::kMillisecond)->Iterations(5);
-    benchmark::RegisterBenchmark("LoadDocument/qt", [](benchmark::State& s) { loadDocument(s, Kind::Qts, novelPath()); })->Unit(benchmark::kMillisecond)->Iterations(5);
+    benchmark::RegisterBenchmark("LoadDocument/none",
+                                 [](benchmark::State& s) { loadDocument(s, Kind::None, novelPath()); })
+        ->Unit(benchmark::kMillisecond)
+        ->Iterations(5);
+    benchmark::RegisterBenchmark("LoadDocument/ours",
+                                 [](benchmark::State& s) { loadDocument(s, Kind::Ours, novelPath()); })
+        ->Unit(benchmark::kMillisecond)
+        ->Iterations(5);
+    benchmark::RegisterBenchmark("LoadDocument/qt",
+                                 [](benchmark::State& s) { loadDocument(s, Kind::Qts, novelPath()); })
+        ->Unit(benchmark::kMillisecond)
+        ->Iterations(5);
     benchmark::RegisterBenchmark("EndAndHome/book/ours", endAndHome)->Unit(benchmark::kMillisecond)->Iterations(6);
-    benchmark::RegisterBenchmark("EndAndHome/line20MB/ours", endAndHomeLine)->Unit(benchmark::kMillisecond)->Iterations(40);
-    benchmark::RegisterBenchmark("ParagraphKeystroke/start/ours", [](benchmark::State& s) { paragraphKeystroke(s, 0); })->Unit(benchmark::kMillisecond);
-    benchmark::RegisterBenchmark("ParagraphKeystroke/middle/ours", [](benchmark::State& s) { paragraphKeystroke(s, 0.5); })->Unit(benchmark::kMillisecond);
-    benchmark::RegisterBenchmark("ParagraphKeystroke/end/ours", [](benchmark::State& s) { paragraphKeystroke(s, 1); })->Unit(benchmark::kMillisecond);
+    benchmark::RegisterBenchmark("EndAndHome/line20MB/ours", endAndHomeLine)
+        ->Unit(benchmark::kMillisecond)
+        ->Iterations(40);
+    benchmark::RegisterBenchmark("ParagraphKeystroke/start/ours", [](benchmark::State& s) {
+        paragraphKeystroke(s, 0);
+    })->Unit(benchmark::kMillisecond);
+    benchmark::RegisterBenchmark("ParagraphKeystroke/middle/ours", [](benchmark::State& s) {
+        paragraphKeystroke(s, 0.5);
+    })->Unit(benchmark::kMillisecond);
+    benchmark::RegisterBenchmark("ParagraphKeystroke/end/ours", [](benchmark::State& s) {
+        paragraphKeystroke(s, 1);
+    })->Unit(benchmark::kMillisecond);
     // Qt's own layout takes seconds on these, and on the word minutes: ours only.
     const Line lines[] = {Line::Prose, Line::Word};
     for (const Line line : lines) {
         const std::string n = line == Line::Prose ? "paragraph" : "word";
-        benchmark::RegisterBenchmark(("LoadDocument/" + n + "/none").c_str(), [line](benchmark::State& s) { loadDocument(s, Kind::None, longLinePath(line)); })->Unit(benchmark::kMillisecond)->Iterations(3);
-        benchmark::RegisterBenchmark(("LoadDocument/" + n + "/ours").c_str(), [line](benchmark::State& s) { loadDocument(s, Kind::Ours, longLinePath(line)); })->Unit(benchmark::kMillisecond)->Iterations(3);
+        benchmark::RegisterBenchmark(("LoadDocument/" + n + "/none").c_str(),
+                                     [line](benchmark::State& s) { loadDocument(s, Kind::None, longLinePath(line)); })
+            ->Unit(benchmark::kMillisecond)
+            ->Iterations(3);
+        benchmark::RegisterBenchmark(("LoadDocument/" + n + "/ours").c_str(),
+                                     [line](benchmark::State& s) { loadDocument(s, Kind::Ours, longLinePath(line)); })
+            ->Unit(benchmark::kMillisecond)
+            ->Iterations(3);
     }
 }
 
@@ -437,11 +477,12 @@ void reportMemory(const char* argv0)
                     static_cast<double>(heap[1]) / static_cast<double>(heap[2]));
 }
 
-}  // namespace
+} // namespace
 
 int main(int argc, char** argv)
 {
-    qputenv("QT_QPA_PLATFORM", qgetenv("QT_QPA_PLATFORM").isEmpty() ? QByteArray("offscreen") : qgetenv("QT_QPA_PLATFORM"));
+    qputenv("QT_QPA_PLATFORM",
+            qgetenv("QT_QPA_PLATFORM").isEmpty() ? QByteArray("offscreen") : qgetenv("QT_QPA_PLATFORM"));
     QApplication app(argc, argv);
     for (int i = 1; i < argc; ++i) {
         const std::string arg = argv[i];

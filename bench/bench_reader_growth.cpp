@@ -33,7 +33,10 @@ std::string rtfParagraphs(int n)
 }
 
 // Nested far past the depth bound, where groups are flattened.
-std::string rtfNested(int n) { return "{\\rtf1 " + std::string(size_t(n), '{') + "x" + std::string(size_t(n), '}') + "}"; }
+std::string rtfNested(int n)
+{
+    return "{\\rtf1 " + std::string(size_t(n), '{') + "x" + std::string(size_t(n), '}') + "}";
+}
 
 std::string plainLines(int n)
 {
@@ -132,8 +135,10 @@ const std::vector<Reader>& readers()
     static const std::vector<Reader> all = {
         {"rtf", 20000, rtfParagraphs, [](const std::string& b) { benchmark::DoNotOptimize(text::readRtf(b)); }},
         {"rtf_nested", 100000, rtfNested, [](const std::string& b) { benchmark::DoNotOptimize(text::readRtf(b)); }},
-        {"plain_text", 20000, plainLines, [](const std::string& b) { benchmark::DoNotOptimize(text::readPlainText(b)); }},
-        {"profile", 20000, profileKeys, [](const std::string& b) { benchmark::DoNotOptimize(settings::ProfileFile::parse(b)); }},
+        {"plain_text", 20000, plainLines,
+         [](const std::string& b) { benchmark::DoNotOptimize(text::readPlainText(b)); }},
+        {"profile", 20000, profileKeys,
+         [](const std::string& b) { benchmark::DoNotOptimize(settings::ProfileFile::parse(b)); }},
         {"metafile", 100000, metafilePens, playMetafileBytes},
         {"png", 200, [](int n) { return pictureRows(n, "PNG"); },
          [](const std::string& b) { benchmark::DoNotOptimize(picture::readPng(b)); }},

@@ -47,5 +47,6 @@ int main(int argc, char** argv)
     TApplication app(argc, argv);
     QTemporaryDir work;
     QDir::setCurrent(work.path());
-    return runWithRatios(argc, argv, {{"BM_StartUpFirstPaint/min_time:2.000", "BM_BareWindowFirstPaint/min_time:2.000", 1.3}});
+    return runWithRatios(argc, argv,
+                         {{"BM_StartUpFirstPaint/min_time:2.000", "BM_BareWindowFirstPaint/min_time:2.000", 1.3}});
 }

@@ -98,10 +98,10 @@ void BM_FullStartUpFirstPaint(benchmark::State& state)
             painted = watch.wait();
         }
         state.PauseTiming();
-        const QString failure = !painted                              ? QStringLiteral("no paint")
-                                : !boxes.fake.shown.empty()           ? boxes.fake.shown.front().text
-                                : Form1->Memo1->GetAreaWidth() != 800 ? QStringLiteral("settings not applied")
-                                                                      : QString();
+        const QString failure = !painted          ? QStringLiteral("no paint")
+            : !boxes.fake.shown.empty()           ? boxes.fake.shown.front().text
+            : Form1->Memo1->GetAreaWidth() != 800 ? QStringLiteral("settings not applied")
+                                                  : QString();
         app->DestroyWindows();
         QCoreApplication::processEvents();
         freshMemory();

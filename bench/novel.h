@@ -15,9 +15,32 @@ namespace bench {
 inline text::Document makeNovelDocument()
 {
     static const char* const kWords[] = {
-        "the", "night", "was", "long", "and", "quiet", "she", "wrote", "letters", "to", "nobody", "in",
-        "particular", "while", "rain", "kept", "falling", "over", "harbour", "town", "of", "grey", "stone",
-        "\xD0\xB4\xD0\xBE\xD0\xB6\xD0\xB4\xD1\x8C", "\xD0\xBD\xD0\xBE\xD1\x87\xD1\x8C", "\xD0\xB3\xD0\xBE\xD1\x80\xD0\xBE\xD0\xB4",
+        "the",
+        "night",
+        "was",
+        "long",
+        "and",
+        "quiet",
+        "she",
+        "wrote",
+        "letters",
+        "to",
+        "nobody",
+        "in",
+        "particular",
+        "while",
+        "rain",
+        "kept",
+        "falling",
+        "over",
+        "harbour",
+        "town",
+        "of",
+        "grey",
+        "stone",
+        "\xD0\xB4\xD0\xBE\xD0\xB6\xD0\xB4\xD1\x8C",
+        "\xD0\xBD\xD0\xBE\xD1\x87\xD1\x8C",
+        "\xD0\xB3\xD0\xBE\xD1\x80\xD0\xBE\xD0\xB4",
     };
     constexpr size_t kWordCount = sizeof kWords / sizeof kWords[0];
     constexpr size_t kCyrillic = 3; // the last three words
@@ -63,10 +86,7 @@ inline text::Document makeNovelDocument()
     return document;
 }
 
-inline std::string makeNovelRtf()
-{
-    return text::writeRtf(makeNovelDocument());
-}
+inline std::string makeNovelRtf() { return text::writeRtf(makeNovelDocument()); }
 
 // The same novel with 2,000 footnotes spread through it, each kept as a
 // word processor writes one, at a word boundary inside its paragraph.
@@ -79,8 +99,8 @@ inline text::Document makeNovelWithFootnotes()
         text::Paragraph& p = d.paragraphs[n * step];
         const size_t space = p.text.find(u' ', p.text.size() / 2);
         text::KeptGroup note;
-        note.source = "{\\footnote \\pard\\plain {\\super\\chftn} Note " + std::to_string(n + 1) +
-                      ": see the letters of that winter, kept in the archive of the harbour town.}";
+        note.source = "{\\footnote \\pard\\plain {\\super\\chftn} Note " + std::to_string(n + 1)
+            + ": see the letters of that winter, kept in the archive of the harbour town.}";
         p.anchors.push_back(text::Anchor{static_cast<uint32_t>(space == std::u16string::npos ? p.text.size() : space),
                                          static_cast<uint32_t>(d.kept.size())});
         d.kept.push_back(std::move(note));
@@ -88,9 +108,6 @@ inline text::Document makeNovelWithFootnotes()
     return d;
 }
 
-inline std::string makeNovelWithFootnotesRtf()
-{
-    return text::writeRtf(makeNovelWithFootnotes());
-}
+inline std::string makeNovelWithFootnotesRtf() { return text::writeRtf(makeNovelWithFootnotes()); }
 
 } // namespace bench

@@ -88,9 +88,8 @@ inline void runInterleaved(int argc, char** argv, benchmark::BenchmarkReporter& 
     std::string repeat = "--benchmark_repetitions=" + std::to_string(repetitions);
     std::string interleave = "--benchmark_enable_random_interleaving=true";
     std::string aggregates = "--benchmark_display_aggregates_only=true";
-    const bool ownRepetitions = std::any_of(argv, argv + argc, [](const char* a) {
-        return std::string_view(a).starts_with("--benchmark_repetitions");
-    });
+    const bool ownRepetitions = std::any_of(
+        argv, argv + argc, [](const char* a) { return std::string_view(a).starts_with("--benchmark_repetitions"); });
     if (repetitions > 1 && !ownRepetitions) {
         for (std::string* extra : {&repeat, &interleave, &aggregates})
             args.push_back(extra->data());

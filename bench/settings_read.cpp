@@ -19,9 +19,19 @@ using settings::Setting;
 
 // The loader's order, which is not the write order.
 constexpr Setting kLoaderOrder[] = {
-    Setting::AreaWidth, Setting::AreaHeight, Setting::FontColor, Setting::FontName, Setting::FontSize,
-    Setting::LoadLastFile, Setting::LastWorkingFilePath, Setting::BackgroundPicturePath, Setting::BackgroundColor,
-    Setting::SoundFilePath, Setting::SoundVolume, Setting::SoundEnabled, Setting::BackgroundPictureVisible,
+    Setting::AreaWidth,
+    Setting::AreaHeight,
+    Setting::FontColor,
+    Setting::FontName,
+    Setting::FontSize,
+    Setting::LoadLastFile,
+    Setting::LastWorkingFilePath,
+    Setting::BackgroundPicturePath,
+    Setting::BackgroundColor,
+    Setting::SoundFilePath,
+    Setting::SoundVolume,
+    Setting::SoundEnabled,
+    Setting::BackgroundPictureVisible,
 };
 
 void readLikeTheLoader(const std::string& path, bool parseEach)

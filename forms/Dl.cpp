@@ -78,13 +78,15 @@ QString NamePart(const QString& path)
 
 TForm1::TForm1()
     : QWidget(nullptr, Qt::FramelessWindowHint),
-      OpenDialog1(makeDialog(platform::FileDialog::Kind::Open,
-                             QStringLiteral("Rich text format (*.rtf)|*.rtf|Text files (*.txt)|*.txt|All files (*.*)|*.*"),
-                             QStringLiteral("TXT"))),
+      OpenDialog1(
+          makeDialog(platform::FileDialog::Kind::Open,
+                     QStringLiteral("Rich text format (*.rtf)|*.rtf|Text files (*.txt)|*.txt|All files (*.*)|*.*"),
+                     QStringLiteral("TXT"))),
       // Files are always written as RTF, so that is what a name gets.
-      SaveDialog1(makeDialog(platform::FileDialog::Kind::Save,
-                             QStringLiteral("Rich text format (*.rtf)|*.rtf|Text files (*.txt)|*.txt|All files (*.*)|*.*"),
-                             QStringLiteral("rtf")))
+      SaveDialog1(
+          makeDialog(platform::FileDialog::Kind::Save,
+                     QStringLiteral("Rich text format (*.rtf)|*.rtf|Text files (*.txt)|*.txt|All files (*.*)|*.*"),
+                     QStringLiteral("rtf")))
 {
     setObjectName(QStringLiteral("Form1"));
     setWindowTitle(QStringLiteral("Quelmar"));
@@ -121,7 +123,8 @@ TForm1::TForm1()
     New1 = addCommand(QStringLiteral("New file"), QKeySequence(Qt::CTRL | Qt::Key_N), &TForm1::New1Click);
     Openfile1 = addCommand(QStringLiteral("Open file"), QKeySequence(Qt::CTRL | Qt::Key_O), &TForm1::Openfile1Click);
     Savefile1 = addCommand(QStringLiteral("Save file"), QKeySequence(Qt::CTRL | Qt::Key_S), &TForm1::Savefile1Click);
-    Savefileas1 = addCommand(QStringLiteral("Save file as"), QKeySequence(Qt::CTRL | Qt::Key_D), &TForm1::Savefileas1Click);
+    Savefileas1
+        = addCommand(QStringLiteral("Save file as"), QKeySequence(Qt::CTRL | Qt::Key_D), &TForm1::Savefileas1Click);
     Settings1 = addCommand(QStringLiteral("Settings"), QKeySequence(Qt::Key_F2), &TForm1::Settings1Click);
     About1 = addCommand(QStringLiteral("About"), QKeySequence(Qt::Key_F1), &TForm1::About1Click);
     Exit1 = addCommand(QStringLiteral("Exit"), QKeySequence(Qt::CTRL | Qt::Key_Q), &TForm1::Exit1Click);
@@ -216,7 +219,8 @@ platform::Answer TForm1::askUnsaved(const QString& what)
 {
     return platform::messageBoxes().confirm(this, QStringLiteral("Confirm"),
                                             QStringLiteral("There is an unsaved data in ") + NamePart(CurrentFilePath)
-                                                + QStringLiteral(", are you sure you want to ") + what + QLatin1Char('?'));
+                                                + QStringLiteral(", are you sure you want to ") + what
+                                                + QLatin1Char('?'));
 }
 
 void TForm1::New1Click()

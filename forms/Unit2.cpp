@@ -53,7 +53,10 @@ QString storedText(const settings::TCustomIniFile& ini, Setting key)
     return QString::fromStdU16String(settings::readText(ini, key));
 }
 
-void loadBackgroundPicture(const QString& fileName) { Form1->Image1->Picture().LoadPictureFile(fileName.toStdString()); }
+void loadBackgroundPicture(const QString& fileName)
+{
+    Form1->Image1->Picture().LoadPictureFile(fileName.toStdString());
+}
 
 } // namespace
 

@@ -155,10 +155,7 @@ void TTrackBar::SetPosition(int position)
     OnChange.byCode([&] { setValue(position); });
 }
 
-TPanel::TPanel(QWidget* parent, uint32_t color) : QWidget(parent), color_(color)
-{
-    setFocusPolicy(Qt::NoFocus);
-}
+TPanel::TPanel(QWidget* parent, uint32_t color) : QWidget(parent), color_(color) { setFocusPolicy(Qt::NoFocus); }
 
 void TPanel::SetColor(uint32_t color)
 {
@@ -166,10 +163,7 @@ void TPanel::SetColor(uint32_t color)
     update();
 }
 
-void TPanel::paintEvent(QPaintEvent*)
-{
-    QPainter(this).fillRect(rect(), shownColor(color_));
-}
+void TPanel::paintEvent(QPaintEvent*) { QPainter(this).fillRect(rect(), shownColor(color_)); }
 
 // A press on a panel is the panel's, never the start of a window drag.
 void TPanel::mousePressEvent(QMouseEvent* e) { e->accept(); }

@@ -19,8 +19,8 @@
 
 namespace {
 
-constexpr uint32_t kStripColor = 13882323;      // 0x00D3D3D3, light grey
-constexpr uint32_t kBackgroundColor = 13429469; // 0x00CCEADD
+constexpr uint32_t kStripColor = 13882323;        // 0x00D3D3D3, light grey
+constexpr uint32_t kBackgroundColor = 13429469;   // 0x00CCEADD
 constexpr uint32_t kButtonTextColor = 0xFF000012; // the system's button-text colour
 
 QFont tahoma13()
@@ -120,7 +120,7 @@ void TForm2::buildWindow()
 // take no focus.
 void TForm2::setTabOrders()
 {
-    QWidget* const chain[] = {Button1, Button2,   Button4, PageControl1, Edit1,     ComboBox1, ComboBox2, Edit2,
+    QWidget* const chain[] = {Button1,   Button2, Button4, PageControl1, Edit1,     ComboBox1, ComboBox2, Edit2,
                               CheckBox3, Edit3,   Button3, CheckBox2,    CheckBox1, Edit4,     Button5,   ScrollBar1};
     for (QWidget* w : chain)
         w->setFocusPolicy(w == PageControl1 ? Qt::TabFocus : Qt::StrongFocus);
@@ -193,7 +193,8 @@ void TForm2::connectHandlers()
 {
     // Clicks and Escape are the user's: each runs as an event handler of its own.
     const auto onClick = [this](QPushButton* b, void (TForm2::*handler)()) {
-        connect(b, &QPushButton::clicked, this, [this, handler] { forms::runHandler([this, handler] { (this->*handler)(); }); });
+        connect(b, &QPushButton::clicked, this,
+                [this, handler] { forms::runHandler([this, handler] { (this->*handler)(); }); });
     };
     onClick(Button1, &TForm2::Button1Click);
     onClick(Button2, &TForm2::Button2Click);
@@ -222,7 +223,8 @@ bool TForm2::eventFilter(QObject* watched, QEvent* e)
     if (e->type() != QEvent::KeyPress || !watched->isWidgetType() || static_cast<QWidget*>(watched)->window() != this)
         return false;
     const auto* key = static_cast<QKeyEvent*>(e);
-    if (key->key() != Qt::Key_Escape || (key->modifiers() & (Qt::ShiftModifier | Qt::ControlModifier | Qt::AltModifier)))
+    if (key->key() != Qt::Key_Escape
+        || (key->modifiers() & (Qt::ShiftModifier | Qt::ControlModifier | Qt::AltModifier)))
         return false;
     forms::runHandler([this] { Button1Click(); });
     return true;

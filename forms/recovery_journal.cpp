@@ -270,10 +270,13 @@ void RecoveryJournal::startWrite()
     worker_.post([this, rtf, target = toStd(JournalPath()), mark = mark()] {
         const int error = writeJournalFile(target, rtf->bytes(), mark);
         lastWriteError_ = error;
-        QMetaObject::invokeMethod(this, [this] {
-            policy_.writeFinished();
-            schedule();
-        }, Qt::QueuedConnection);
+        QMetaObject::invokeMethod(
+            this,
+            [this] {
+                policy_.writeFinished();
+                schedule();
+            },
+            Qt::QueuedConnection);
     });
 }
 

@@ -16,8 +16,8 @@ struct FileDialog {
     // "Description|patterns|Description|patterns...", patterns split by ";".
     QString filter;
     QString defaultExt;
-    QString fileName;  // in: shown again; out: the full path chosen
-    int filterIndex = 1; // 1-based, remembered like the name
+    QString fileName;     // in: shown again; out: the full path chosen
+    int filterIndex = 1;  // 1-based, remembered like the name
     bool preview = false; // a picture preview beside the list
     // Asks before it returns a file that exists; "No" goes back to the
     // dialog, so a mistyped name never replaces another document unasked.

@@ -124,19 +124,21 @@ GstBusSyncReply GstMediaDevice::onBusMessage(GstBus*, GstMessage* message, gpoin
     switch (GST_MESSAGE_TYPE(message)) {
     case GST_MESSAGE_ERROR:
         self->recordError(message);
-        QMetaObject::invokeMethod(self, [self, round] { self->onPlaybackError(round); }, Qt::QueuedConnection);
+        QMetaObject::invokeMethod(
+            self, [self, round] { self->onPlaybackError(round); }, Qt::QueuedConnection);
         break;
     case GST_MESSAGE_SEGMENT_DONE:
     case GST_MESSAGE_EOS:
         if (fromPipeline)
-            QMetaObject::invokeMethod(self, [self, round] { self->onEnd(round); }, Qt::QueuedConnection);
+            QMetaObject::invokeMethod(
+                self, [self, round] { self->onEnd(round); }, Qt::QueuedConnection);
         break;
     case GST_MESSAGE_DURATION_CHANGED:
         self->durationChanged_ = true;
-        QMetaObject::invokeMethod(self, [self] { self->lengthStale_ = true; }, Qt::QueuedConnection);
+        QMetaObject::invokeMethod(
+            self, [self] { self->lengthStale_ = true; }, Qt::QueuedConnection);
         break;
-    default:
-        break;
+    default: break;
     }
     return GST_BUS_DROP;
 }
@@ -155,7 +157,8 @@ void GstMediaDevice::onAboutToFinish(GstElement* playbin, gpointer data)
         g_object_set(playbin, "uri", self->uri_.constData(), nullptr);
         ++self->queued_;
     }
-    QMetaObject::invokeMethod(self, [self, round] { self->onEnd(round); }, Qt::QueuedConnection);
+    QMetaObject::invokeMethod(
+        self, [self, round] { self->onEnd(round); }, Qt::QueuedConnection);
 }
 
 void GstMediaDevice::recordError(GstMessage* message)

@@ -100,10 +100,10 @@ private:
     GstElement* playbin_ = nullptr;
 
     MediaMode mode_ = MediaMode::Stopped;
-    bool atEnd_ = false;       // reached the end: reports the length as the position
-    bool endPending_ = false;  // the stream ran out while paused or stopped before its tail played
-    bool draining_ = false;    // at the end, the tail playing with the next round queued behind it
-    bool joined_ = false;      // a rewind took the queued round, which waits for a play
+    bool atEnd_ = false;      // reached the end: reports the length as the position
+    bool endPending_ = false; // the stream ran out while paused or stopped before its tail played
+    bool draining_ = false;   // at the end, the tail playing with the next round queued behind it
+    bool joined_ = false;     // a rewind took the queued round, which waits for a play
     std::optional<NoticeTarget> pending_;
     std::optional<std::uint32_t> lengthMs_;
     bool lengthStale_ = false; // the pipeline announced a new duration

@@ -185,8 +185,8 @@ void GstMediaDevice::scheduleEnd()
         tailNs = *endRunningNs_ - now;
     else if (now >= 0)
         endRunningNs_ = now + tailNs;
-    const int waitMs =
-        static_cast<int>(std::clamp<std::int64_t>(tailNs / kNsPerMs - kJoinMarginMs, 0, lengthMs() + kJoinMarginMs));
+    const int waitMs
+        = static_cast<int>(std::clamp<std::int64_t>(tailNs / kNsPerMs - kJoinMarginMs, 0, lengthMs() + kJoinMarginMs));
     QTimer::singleShot(waitMs, this, [this, round = round_.load(), serial = ++endTimer_] {
         if (round == round_ && serial == endTimer_ && endPending_ && mode_ == MediaMode::Playing)
             completeRound();
@@ -206,11 +206,10 @@ void GstMediaDevice::completeRound()
     mode_ = MediaMode::Stopped;
     finish(MediaNotice::Successful);
     if (draining_)
-        QTimer::singleShot(kJoinMarginMs - kSilenceMarginMs, this,
-                           [this, round = round_.load()] {
-                               if (round == round_)
-                                   silenceUntaken();
-                           });
+        QTimer::singleShot(kJoinMarginMs - kSilenceMarginMs, this, [this, round = round_.load()] {
+            if (round == round_)
+                silenceUntaken();
+        });
 }
 
 void GstMediaDevice::onPlaybackError(std::uint64_t round)

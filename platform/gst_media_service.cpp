@@ -48,8 +48,8 @@ struct FileIdentity {
 
     bool operator==(const FileIdentity& o) const
     {
-        return std::tie(device, inode, size, modified.tv_sec, modified.tv_nsec, changed.tv_sec, changed.tv_nsec) ==
-               std::tie(o.device, o.inode, o.size, o.modified.tv_sec, o.modified.tv_nsec, o.changed.tv_sec,
+        return std::tie(device, inode, size, modified.tv_sec, modified.tv_nsec, changed.tv_sec, changed.tv_nsec)
+            == std::tie(o.device, o.inode, o.size, o.modified.tv_sec, o.modified.tv_nsec, o.changed.tv_sec,
                         o.changed.tv_nsec);
     }
 };
@@ -71,7 +71,8 @@ std::optional<FileIdentity> settledIdentityOf(const QByteArray& localPath)
 {
     std::optional<FileIdentity> identity = identityOf(localPath);
     timespec now{};
-    if (!identity || clock_gettime(CLOCK_REALTIME, &now) != 0 || identity->modified.tv_sec > now.tv_sec - kSettledSeconds)
+    if (!identity || clock_gettime(CLOCK_REALTIME, &now) != 0
+        || identity->modified.tv_sec > now.tv_sec - kSettledSeconds)
         return std::nullopt;
     return identity;
 }
@@ -83,9 +84,7 @@ struct OpenDevice {
 
 class GstMediaService final : public MediaService {
 public:
-    explicit GstMediaService(AudioSinkFactory makeSink) : makeSink_(std::move(makeSink)), started_(startGStreamer())
-    {
-    }
+    explicit GstMediaService(AudioSinkFactory makeSink) : makeSink_(std::move(makeSink)), started_(startGStreamer()) {}
 
     ~GstMediaService() override
     {

@@ -57,8 +57,8 @@ std::optional<std::string> mediaErrorText(MediaResult code)
 bool hasSoundExtension(const QString& fileName)
 {
     static const std::array<QLatin1String, 12> kExtensions = {
-        QLatin1String("wav"), QLatin1String("mp3"), QLatin1String("wma"),  QLatin1String("mid"),
-        QLatin1String("midi"), QLatin1String("rmi"), QLatin1String("ogg"), QLatin1String("oga"),
+        QLatin1String("wav"),  QLatin1String("mp3"),  QLatin1String("wma"), QLatin1String("mid"),
+        QLatin1String("midi"), QLatin1String("rmi"),  QLatin1String("ogg"), QLatin1String("oga"),
         QLatin1String("opus"), QLatin1String("flac"), QLatin1String("m4a"), QLatin1String("aac"),
     };
     const qsizetype dot = fileName.lastIndexOf(QLatin1Char('.'));

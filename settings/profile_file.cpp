@@ -175,7 +175,8 @@ void ProfileFile::set(std::string_view section, std::string_view key, std::strin
             // Keep what precedes the old value, its spacing included.
             const std::string_view old = std::string_view(line.text).substr(line.valueBegin);
             const std::string_view oldValue = trim(old);
-            const size_t keep = line.valueBegin + (oldValue.empty() ? 0 : static_cast<size_t>(oldValue.data() - old.data()));
+            const size_t keep
+                = line.valueBegin + (oldValue.empty() ? 0 : static_cast<size_t>(oldValue.data() - old.data()));
             line.text = line.text.substr(0, keep) + storedValue(value);
             return;
         }
@@ -236,7 +237,10 @@ std::string ProfileFile::bytes() const
     return text;
 }
 
-bool isStorableValue(std::string_view value) { return value.find_first_of(std::string_view("\r\n\0", 3)) == std::string_view::npos; }
+bool isStorableValue(std::string_view value)
+{
+    return value.find_first_of(std::string_view("\r\n\0", 3)) == std::string_view::npos;
+}
 
 bool isStorableName(std::string_view name, bool isSection)
 {
@@ -244,7 +248,8 @@ bool isStorableName(std::string_view name, bool isSection)
         return false;
     if (isSection)
         return name.find(']') == std::string_view::npos;
-    return name.find('=') == std::string_view::npos && name.front() != '[' && name.front() != ';' && name.front() != '#';
+    return name.find('=') == std::string_view::npos && name.front() != '[' && name.front() != ';'
+        && name.front() != '#';
 }
 
 } // namespace settings

@@ -47,7 +47,8 @@ const ProfileFile& currentFile(const std::string& path)
 bool hasLoneSurrogate(std::u16string_view text)
 {
     for (size_t i = 0; i < text.size(); ++i) {
-        if (text[i] >= 0xD800 && text[i] <= 0xDBFF && i + 1 < text.size() && text[i + 1] >= 0xDC00 && text[i + 1] <= 0xDFFF)
+        if (text[i] >= 0xD800 && text[i] <= 0xDBFF && i + 1 < text.size() && text[i + 1] >= 0xDC00
+            && text[i + 1] <= 0xDFFF)
             ++i;
         else if (text[i] >= 0xD800 && text[i] <= 0xDFFF)
             return true;
@@ -77,8 +78,8 @@ bool replaceFile(const std::string& path, std::string_view bytes)
 
 } // namespace
 
-std::u16string readProfileString(std::u16string_view section, std::u16string_view key,
-                                 std::u16string_view defaultValue, const std::string& path)
+std::u16string readProfileString(std::u16string_view section, std::u16string_view key, std::u16string_view defaultValue,
+                                 const std::string& path)
 {
     const auto found = currentFile(path).find(base::utf16ToUtf8(section), base::utf16ToUtf8(key));
     std::u16string value = found ? base::utf8ToUtf16(*found) : std::u16string(defaultValue);

@@ -24,8 +24,8 @@ inline constexpr std::chrono::milliseconds kSharedReadWindow{100};
 // `defaultValue` when the file, the section or the key is missing or the
 // file cannot be read; at most kProfileBufferSize - 1 characters either way.
 // Never fails.
-std::u16string readProfileString(std::u16string_view section, std::u16string_view key,
-                                 std::u16string_view defaultValue, const std::string& path);
+std::u16string readProfileString(std::u16string_view section, std::u16string_view key, std::u16string_view defaultValue,
+                                 const std::string& path);
 
 // Stores `value` for `key` in `section`, creating the file, the section or
 // the key as needed and keeping every other line as it was. The file is

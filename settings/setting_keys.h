@@ -23,9 +23,19 @@ namespace settings {
 
 // In the write order.
 enum class Setting {
-    AreaWidth, AreaHeight, FontColor, LoadLastFile, FontName, FontSize, LastWorkingFilePath,
-    BackgroundPicturePath, BackgroundPictureVisible, BackgroundColor,
-    SoundEnabled, SoundFilePath, SoundVolume,
+    AreaWidth,
+    AreaHeight,
+    FontColor,
+    LoadLastFile,
+    FontName,
+    FontSize,
+    LastWorkingFilePath,
+    BackgroundPicturePath,
+    BackgroundPictureVisible,
+    BackgroundColor,
+    SoundEnabled,
+    SoundFilePath,
+    SoundVolume,
 };
 inline constexpr size_t kSettingCount = 13;
 

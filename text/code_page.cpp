@@ -49,15 +49,22 @@ uint32_t codePageForLocale(std::string_view locale)
 {
     const std::string_view language = locale.substr(0, locale.find_first_of("_.@"));
     const size_t underscore = locale.find('_');
-    const std::string_view territory =
-        underscore == std::string_view::npos ? std::string_view() : locale.substr(underscore + 1, 2);
+    const std::string_view territory
+        = underscore == std::string_view::npos ? std::string_view() : locale.substr(underscore + 1, 2);
     struct Entry {
         const char* languages;
         uint32_t codePage;
     };
     static constexpr Entry kTable[] = {
-        {" ja ", 932}, {" ko ", 949}, {" th ", 874}, {" vi ", 1258}, {" el ", 1253},
-        {" tr az ", 1254}, {" he yi ", 1255}, {" ar fa ur ", 1256}, {" et lt lv ", 1257},
+        {" ja ", 932},
+        {" ko ", 949},
+        {" th ", 874},
+        {" vi ", 1258},
+        {" el ", 1253},
+        {" tr az ", 1254},
+        {" he yi ", 1255},
+        {" ar fa ur ", 1256},
+        {" et lt lv ", 1257},
         {" pl cs sk hu sl hr ro sq bs hsb dsb ", 1250},
         {" ru uk be bg mk sr kk ky tt mn ba cv os ", 1251},
     };
@@ -118,8 +125,7 @@ uint32_t systemAnsiCodePage()
     return kWindowsLatin1;
 }
 
-CodePageDecoder::CodePageDecoder(uint32_t codePage)
-    : codePage_(codePage), iconv_(openDecoder(codePage_)), rows_(256)
+CodePageDecoder::CodePageDecoder(uint32_t codePage) : codePage_(codePage), iconv_(openDecoder(codePage_)), rows_(256)
 {
     for (size_t b = 0; b < 256; ++b) {
         const char byte = static_cast<char>(b);

@@ -55,14 +55,14 @@ struct ParagraphFormat {
 // back unchanged; PNG and JPEG ones are also decoded for display.
 struct Picture {
     enum class Kind : uint8_t { Png, Jpeg, Other };
-    std::string source;      // the whole {\pict ...} group as it stood in the file
+    std::string source; // the whole {\pict ...} group as it stood in the file
     Kind kind = Kind::Other;
-    std::string data;        // the picture's bytes (hex or \bin decoded)
-    int32_t width = 0;       // \picw, \pich: the picture's own size
+    std::string data;  // the picture's bytes (hex or \bin decoded)
+    int32_t width = 0; // \picw, \pich: the picture's own size
     int32_t height = 0;
-    int32_t widthGoal = 0;   // \picwgoal, \pichgoal: shown size in twips (0: unset)
+    int32_t widthGoal = 0; // \picwgoal, \pichgoal: shown size in twips (0: unset)
     int32_t heightGoal = 0;
-    int32_t scaleX = 100;    // \picscalex, \picscaley: percent
+    int32_t scaleX = 100; // \picscalex, \picscaley: percent
     int32_t scaleY = 100;
     bool operator==(const Picture&) const = default;
 };
@@ -71,12 +71,12 @@ struct Picture {
 // table: the entry itself is kept, so that a save writes the number the
 // entry has in the tables it writes.
 struct KeptReference {
-    uint32_t at = 0;      // where the number goes in KeptGroup::source
-    uint32_t length = 0;  // digits of it there (0: the source leaves it out)
+    uint32_t at = 0;     // where the number goes in KeptGroup::source
+    uint32_t length = 0; // digits of it there (0: the source leaves it out)
     bool isColor = false;
-    Font font;            // the font named (!isColor)
+    Font font;              // the font named (!isColor)
     int32_t fontIndex = -1; // while a file is read: its index in Document::fonts
-    uint32_t color = 0;   // the colour named (isColor), 0x00BBGGRR
+    uint32_t color = 0;     // the colour named (isColor), 0x00BBGGRR
     bool automatic = false; // colour 0: the automatic colour
     bool operator==(const KeptReference&) const = default;
 };

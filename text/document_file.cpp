@@ -12,11 +12,13 @@ Document loadDocumentFile(const std::string& path)
 {
     // A file larger than the memory the program may use fails before it
     // is read, as one no reader can take.
-    const std::string bytes = base::readFile(path, base::FileFailures{
-        [](const std::string& p, int error) {
-            throw EFOpenError(base::formatMessage(base::kCannotOpenFile, base::expandPath(p), base::systemErrorText(error)));
-        },
-        [] { throw EOutOfResources("Failed to Load Stream"); }});
+    const std::string bytes = base::readFile(
+        path,
+        base::FileFailures{[](const std::string& p, int error) {
+                               throw EFOpenError(base::formatMessage(base::kCannotOpenFile, base::expandPath(p),
+                                                                     base::systemErrorText(error)));
+                           },
+                           [] { throw EOutOfResources("Failed to Load Stream"); }});
     if (auto rtf = readRtf(bytes))
         return std::move(*rtf);
     if (auto plain = readPlainText(bytes))
@@ -33,7 +35,8 @@ void saveDocumentFile(const std::string& path, const std::function<RtfFile()>& w
 {
     base::AtomicFile file(path);
     if (const int error = file.open())
-        throw EFCreateError(base::formatMessage(base::kCannotCreateFile, base::expandPath(path), base::systemErrorText(error)));
+        throw EFCreateError(
+            base::formatMessage(base::kCannotCreateFile, base::expandPath(path), base::systemErrorText(error)));
     RtfFile rtf;
     try {
         rtf = writeFile();

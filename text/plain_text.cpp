@@ -43,10 +43,7 @@ std::u16string decode(std::string_view bytes, uint32_t ansiCodePage)
 
 } // namespace
 
-std::optional<Document> readPlainText(std::string_view bytes)
-{
-    return readPlainText(bytes, systemAnsiCodePage());
-}
+std::optional<Document> readPlainText(std::string_view bytes) { return readPlainText(bytes, systemAnsiCodePage()); }
 
 std::optional<Document> readPlainText(std::string_view bytes, uint32_t ansiCodePage)
 {

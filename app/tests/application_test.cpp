@@ -24,17 +24,28 @@ private Q_SLOTS:
     {
         QTest::addColumn<QString>("message");
         QTest::addColumn<QString>("shown");
-        QTest::newRow("letter") << "Stream read error" << "Stream read error.";
-        QTest::newRow("digit") << "JPEG error #42" << "JPEG error #42.";
-        QTest::newRow("full stop") << "Done." << "Done.";
-        QTest::newRow("comma") << "a," << "a,";
-        QTest::newRow("hyphen") << "a-" << "a-";
-        QTest::newRow("space") << "a " << "a ";
-        QTest::newRow("parenthesis") << "(.gif)" << "(.gif)";
-        QTest::newRow("quotation mark") << "\"x\"" << "\"x\"";
-        QTest::newRow("slash (above the full stop)") << "a/" << "a/.";
-        QTest::newRow("non-ASCII") << "\u0416" << "\u0416.";
-        QTest::newRow("empty") << "" << "";
+        QTest::newRow("letter") << "Stream read error"
+                                << "Stream read error.";
+        QTest::newRow("digit") << "JPEG error #42"
+                               << "JPEG error #42.";
+        QTest::newRow("full stop") << "Done."
+                                   << "Done.";
+        QTest::newRow("comma") << "a,"
+                               << "a,";
+        QTest::newRow("hyphen") << "a-"
+                                << "a-";
+        QTest::newRow("space") << "a "
+                               << "a ";
+        QTest::newRow("parenthesis") << "(.gif)"
+                                     << "(.gif)";
+        QTest::newRow("quotation mark") << "\"x\""
+                                        << "\"x\"";
+        QTest::newRow("slash (above the full stop)") << "a/"
+                                                     << "a/.";
+        QTest::newRow("non-ASCII") << "\u0416"
+                                   << "\u0416.";
+        QTest::newRow("empty") << ""
+                               << "";
     }
 
     void fullStopRule()
@@ -72,7 +83,8 @@ private Q_SLOTS:
         QWidget w;
         QAction failing(&w);
         int after = 0;
-        connect(&failing, &QAction::triggered, &w, [] { throw std::runtime_error("Unknown picture file extension (.gif)"); });
+        connect(&failing, &QAction::triggered, &w,
+                [] { throw std::runtime_error("Unknown picture file extension (.gif)"); });
         QTimer::singleShot(0, &failing, &QAction::trigger);
         QTimer::singleShot(0, &w, [&] { ++after; });
         QTRY_COMPARE(after, 1);

@@ -85,7 +85,8 @@ TEST_F(FileTest, AFixedModeIsTheNewFilesWhateverTheOldOnes)
     ASSERT_TRUE(file.write("new"));
     ASSERT_EQ(file.commit(), 0);
     EXPECT_EQ(get(path("copy.rtf")), "new");
-    EXPECT_EQ(fs::status(path("copy.rtf")).permissions() & fs::perms::all, fs::perms::owner_read | fs::perms::owner_write);
+    EXPECT_EQ(fs::status(path("copy.rtf")).permissions() & fs::perms::all,
+              fs::perms::owner_read | fs::perms::owner_write);
 }
 
 TEST_F(FileTest, FailuresLeaveTheOldFileWhole)
@@ -127,8 +128,18 @@ TEST_F(FileTest, OnlyRegularFilesAreRead)
         std::function<std::string(const std::string&)> make; // the path to read
         const char* reason;
     } cases[] = {
-        {"fifo", [](const std::string& p) { EXPECT_EQ(::mkfifo(p.c_str(), 0600), 0); return p; }, "Invalid argument"},
-        {"folder", [](const std::string& p) { fs::create_directory(p); return p; }, "Is a directory"},
+        {"fifo",
+         [](const std::string& p) {
+             EXPECT_EQ(::mkfifo(p.c_str(), 0600), 0);
+             return p;
+         },
+         "Invalid argument"},
+        {"folder",
+         [](const std::string& p) {
+             fs::create_directory(p);
+             return p;
+         },
+         "Is a directory"},
         {"device", [](const std::string&) { return std::string("/dev/zero"); }, "Invalid argument"},
         {"socket",
          [](const std::string& p) {
@@ -193,7 +204,9 @@ TEST_F(FileTest, AFileChangingWhileReadIsReadAgainOrFails)
         std::string outcome;
         try {
             const std::string bytes = base::readFile(p);
-            outcome = bytes == big + "b" ? "grown" : bytes.size() < 100 ? bytes : std::to_string(bytes.size()) + " bytes";
+            outcome = bytes == big + "b" ? "grown"
+                : bytes.size() < 100     ? bytes
+                                         : std::to_string(bytes.size()) + " bytes";
         } catch (const EReadError& e) {
             outcome = e.what();
         }

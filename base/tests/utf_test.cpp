@@ -15,10 +15,12 @@ TEST(Utf, IllFormedInputBecomesReplacementCharacters)
         const char* bytes;
         std::u16string text;
     } cases[] = {
-        {"\xC3", u"\uFFFD"},                 // truncated at the end
-        {"\xC0\xAF", u"\uFFFD\uFFFD"},       // overlong
+        {"\xC3", u"\uFFFD"},                     // truncated at the end
+        {"\xC0\xAF", u"\uFFFD\uFFFD"},           // overlong
         {"\xED\xA0\x80", u"\uFFFD\uFFFD\uFFFD"}, // encoded surrogate
-        {"a\xFF" "b", u"a\uFFFDb"},
+        {"a\xFF"
+         "b",
+         u"a\uFFFDb"},
     };
     for (const auto& c : cases) {
         EXPECT_EQ(base::utf8ToUtf16(c.bytes), c.text) << c.bytes;

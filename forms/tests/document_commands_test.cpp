@@ -88,15 +88,15 @@ private Q_SLOTS:
         // A dialog takes its picks in turn (each "No" to "replace it?" goes
         // back to it) and is cancelled when they run out.
         QTest::addColumn<QStringList>("steps");
-        QTest::addColumn<QList<bool>>("replies");  // to "replace it?", in turn
-        QTest::addColumn<QStringList>("failed");   // the steps that raise
-        QTest::addColumn<QString>("path");         // CurrentFilePath, in the folder unless "Untitled.txt"
+        QTest::addColumn<QList<bool>>("replies"); // to "replace it?", in turn
+        QTest::addColumn<QStringList>("failed");  // the steps that raise
+        QTest::addColumn<QString>("path");        // CurrentFilePath, in the folder unless "Untitled.txt"
         QTest::addColumn<bool>("longCaption");
         QTest::addColumn<QString>("text");
         QTest::addColumn<bool>("modified");
-        QTest::addColumn<QStringList>("files");    // "NAME=TEXT", or "NAME=" for no such file
-        QTest::addColumn<QStringList>("asked");    // the files "replace it?" asked about
-        QTest::addColumn<QString>("last");         // the stored last document; empty: the file untouched
+        QTest::addColumn<QStringList>("files"); // "NAME=TEXT", or "NAME=" for no such file
+        QTest::addColumn<QStringList>("asked"); // the files "replace it?" asked about
+        QTest::addColumn<QString>("last");      // the stored last document; empty: the file untouched
 
         const QString untitled = QStringLiteral("Untitled.txt");
         const QStringList chapterKept = {"chapter.rtf=Opened text"};
@@ -107,9 +107,8 @@ private Q_SLOTS:
             << QStringList{"open:chapter.rtf", "type:draft", "new", "type:list", "save"} << QList<bool>{} << none
             << untitled << true << "list" << false << QStringList{"chapter.rtf=Opened text", "Untitled.txt=list"}
             << none << "Untitled.txt";
-        QTest::newRow("open") << QStringList{"type:draft", "open:chapter.rtf"} << QList<bool>{} << none
-                              << "chapter.rtf" << false << "Opened text" << false << chapterKept << none
-                              << "chapter.rtf";
+        QTest::newRow("open") << QStringList{"type:draft", "open:chapter.rtf"} << QList<bool>{} << none << "chapter.rtf"
+                              << false << "Opened text" << false << chapterKept << none << "chapter.rtf";
         QTest::newRow("open cancelled") << QStringList{"type:draft", "open:"} << QList<bool>{} << none << untitled
                                         << true << "draft" << true << chapterKept << none << "";
         QTest::newRow("failed open keeps the document current")
@@ -122,21 +121,20 @@ private Q_SLOTS:
             << QStringList{"type:draft", "saveas:notes"} << QList<bool>{} << none << "notes.rtf" << true << "draft"
             << false << QStringList{"notes.rtf=draft"} << none << "notes.rtf";
         QTest::newRow("save as keeps a typed txt")
-            << QStringList{"type:draft", "saveas:notes.txt"} << QList<bool>{} << none << "notes.txt" << true
-            << "draft" << false << QStringList{"notes.txt=draft"} << none << "notes.txt";
-        QTest::newRow("save as cancelled") << QStringList{"type:draft", "saveas:"} << QList<bool>{} << none
-                                           << untitled << true << "draft" << true << chapterKept << none << "";
-        QTest::newRow("replace: yes") << QStringList{"type:draft", "saveas:chapter.rtf"} << QList<bool>{true}
-                                      << none << "chapter.rtf" << true << "draft" << false
-                                      << QStringList{"chapter.rtf=draft"} << QStringList{"chapter.rtf"}
-                                      << "chapter.rtf";
+            << QStringList{"type:draft", "saveas:notes.txt"} << QList<bool>{} << none << "notes.txt" << true << "draft"
+            << false << QStringList{"notes.txt=draft"} << none << "notes.txt";
+        QTest::newRow("save as cancelled") << QStringList{"type:draft", "saveas:"} << QList<bool>{} << none << untitled
+                                           << true << "draft" << true << chapterKept << none << "";
+        QTest::newRow("replace: yes") << QStringList{"type:draft", "saveas:chapter.rtf"} << QList<bool>{true} << none
+                                      << "chapter.rtf" << true << "draft" << false << QStringList{"chapter.rtf=draft"}
+                                      << QStringList{"chapter.rtf"} << "chapter.rtf";
         // Asked about the name with its extension: the file really at stake.
         QTest::newRow("replace: no, then cancel")
-            << QStringList{"type:draft", "saveas:chapter"} << QList<bool>{false} << none << untitled << true
-            << "draft" << true << chapterKept << QStringList{"chapter.rtf"} << "";
+            << QStringList{"type:draft", "saveas:chapter"} << QList<bool>{false} << none << untitled << true << "draft"
+            << true << chapterKept << QStringList{"chapter.rtf"} << "";
         QTest::newRow("replace: no, then another name")
-            << QStringList{"type:draft", "saveas:chapter.rtf,notes.rtf"} << QList<bool>{false} << none
-            << "notes.rtf" << true << "draft" << false << QStringList{"chapter.rtf=Opened text", "notes.rtf=draft"}
+            << QStringList{"type:draft", "saveas:chapter.rtf,notes.rtf"} << QList<bool>{false} << none << "notes.rtf"
+            << true << "draft" << false << QStringList{"chapter.rtf=Opened text", "notes.rtf=draft"}
             << QStringList{"chapter.rtf"} << "notes.rtf";
         QTest::newRow("failed save as keeps the document current")
             << QStringList{"type:draft", "saveas:no/such/folder.rtf"} << QList<bool>{}
@@ -207,8 +205,8 @@ private Q_SLOTS:
         platform::ScopedFileDialogs dialogs;
         Form1->Savefileas1Click();
         Form1->Openfile1Click();
-        const QString filter =
-            QStringLiteral("Rich text format (*.rtf)|*.rtf|Text files (*.txt)|*.txt|All files (*.*)|*.*");
+        const QString filter
+            = QStringLiteral("Rich text format (*.rtf)|*.rtf|Text files (*.txt)|*.txt|All files (*.*)|*.*");
         QCOMPARE(dialogs.fake.shown[0].filter, filter);
         QCOMPARE(dialogs.fake.shown[0].defaultExt.toLower(), QStringLiteral("rtf"));
         QVERIFY(dialogs.fake.shown[0].confirmOverwrite);

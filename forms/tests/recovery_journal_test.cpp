@@ -302,8 +302,8 @@ private Q_SLOTS:
         if (child == 0)
             ::_exit(0);
         ::waitpid(child, nullptr, 0);
-        writeFile(folder_->file("Recovery.lock"), QByteArray::number(child) + "\nquelmar\n"
-                                                     + QSysInfo::machineHostName().toUtf8() + "\n");
+        writeFile(folder_->file("Recovery.lock"),
+                  QByteArray::number(child) + "\nquelmar\n" + QSysInfo::machineHostName().toUtf8() + "\n");
         journal_ = makeJournal();
         QVERIFY(journal_->TakeOwnership());
     }

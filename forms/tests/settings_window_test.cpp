@@ -148,12 +148,13 @@ private Q_SLOTS:
                               "open ambience.mp3", "setaudio 2 volume 900", "play 2"}));
 
         Form2->Button2Click();
-        QCOMPARE(settingsFile(), QByteArray("[Text]\nAreaWidth=700\nAreaHeight=550\nFontColor=0\n"
-                                            "LoadLastFile=1\nFontName=Tahoma\nFontSize=12\n"
-                                            "LastWorkingFilePath=Untitled.txt\n[Background]\n"
-                                            "BackgroundPicturePath=Backdrop.jpg\nBackgroundPictureVisible=1\n"
-                                            "BackgroundColor=13429469\n[Sound]\nSoundEnabled=1\n"
-                                            "SoundFilePath=ambience.mp3\nSoundVolume=900\n"));
+        QCOMPARE(settingsFile(),
+                 QByteArray("[Text]\nAreaWidth=700\nAreaHeight=550\nFontColor=0\n"
+                            "LoadLastFile=1\nFontName=Tahoma\nFontSize=12\n"
+                            "LastWorkingFilePath=Untitled.txt\n[Background]\n"
+                            "BackgroundPicturePath=Backdrop.jpg\nBackgroundPictureVisible=1\n"
+                            "BackgroundColor=13429469\n[Sound]\nSoundEnabled=1\n"
+                            "SoundFilePath=ambience.mp3\nSoundVolume=900\n"));
     }
 
     void storedWidthRunsItsHandler_data()
@@ -193,8 +194,7 @@ private Q_SLOTS:
     void storedSoundOffPausesStopsAndKeepsTheFirstFile()
     {
         start("[Sound]\nSoundEnabled=0\nSoundFilePath=other.mp3\n");
-        QCOMPARE(soundCommands(sound_->fake, afterWritingWindow_).mid(3),
-                 (QStringList{"pause 1", "stop 1"}));
+        QCOMPARE(soundCommands(sound_->fake, afterWritingWindow_).mid(3), (QStringList{"pause 1", "stop 1"}));
         QVERIFY(!Form2->CheckBox1->isChecked());
         for (QWidget* w : soundControls())
             QVERIFY(!w->isEnabled());
@@ -243,8 +243,9 @@ private Q_SLOTS:
         sound_->fake.results["open"] = {platform::media_error::kFileNotFound};
         sound_->fake.texts[platform::media_error::kFileNotFound] = "The specified file was not found.";
         start("[Sound]\nSoundEnabled=0\n");
-        QCOMPARE(failures, (QStringList{"The specified file was not found.", "No MCI device open", "No MCI device open",
-                                        "No MCI device open"}));
+        QCOMPARE(failures,
+                 (QStringList{"The specified file was not found.", "No MCI device open", "No MCI device open",
+                              "No MCI device open"}));
         QVERIFY(!Form2->CheckBox1->isChecked());
         for (QWidget* w : soundControls())
             QVERIFY(w->isEnabled());
@@ -610,9 +611,10 @@ private Q_SLOTS:
     {
         start();
         TForm2* f = Form2;
-        const QList<QWidget*> expected = {f->Button1, f->Button2,   f->Button4,  f->PageControl1, f->Edit1, f->ComboBox1,
-                                          f->ComboBox2, f->Edit2,   f->CheckBox3, f->Edit3,       f->Button3, f->CheckBox2,
-                                          f->CheckBox1, f->Edit4,   f->Button5,  f->ScrollBar1};
+        const QList<QWidget*> expected
+            = {f->Button1,   f->Button2, f->Button4,   f->PageControl1, f->Edit1,   f->ComboBox1,
+               f->ComboBox2, f->Edit2,   f->CheckBox3, f->Edit3,        f->Button3, f->CheckBox2,
+               f->CheckBox1, f->Edit4,   f->Button5,   f->ScrollBar1};
         QList<QWidget*> seen;
         QWidget* w = f->Button1;
         do {

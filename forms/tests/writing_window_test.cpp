@@ -101,7 +101,8 @@ private Q_SLOTS:
             captions << a->text();
             shortcuts << a->shortcut().toString();
         }
-        QCOMPARE(captions, (QStringList{"New file", "Open file", "Save file", "Save file as", "Settings", "About", "Exit"}));
+        QCOMPARE(captions,
+                 (QStringList{"New file", "Open file", "Save file", "Save file as", "Settings", "About", "Exit"}));
         QCOMPARE(shortcuts, (QStringList{"Ctrl+N", "Ctrl+O", "Ctrl+S", "Ctrl+D", "F2", "F1", "Ctrl+Q"}));
     }
 

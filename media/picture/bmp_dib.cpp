@@ -16,14 +16,14 @@ namespace picture {
 namespace {
 
 constexpr uint32_t kCoreHeader = 12;
-constexpr uint32_t kOs2Header = 64; // same start as the info form, no masks
+constexpr uint32_t kOs2Header = 64;    // same start as the info form, no masks
 constexpr uint32_t kKnownHeader = 124; // later fields are not read
 
 uint32_t le32(std::string_view d, size_t at)
 {
     const auto* u = reinterpret_cast<const uint8_t*>(d.data() + at);
     return static_cast<uint32_t>(u[0]) | static_cast<uint32_t>(u[1]) << 8 | static_cast<uint32_t>(u[2]) << 16
-         | static_cast<uint32_t>(u[3]) << 24;
+        | static_cast<uint32_t>(u[3]) << 24;
 }
 
 uint16_t le16(std::string_view d, size_t at)
@@ -32,15 +32,13 @@ uint16_t le16(std::string_view d, size_t at)
     return static_cast<uint16_t>(u[0] | u[1] << 8);
 }
 
-[[noreturn]] void invalid(const DibContext& context)
-{
-    throw EInvalidGraphic(context.invalidMessage);
-}
+[[noreturn]] void invalid(const DibContext& context) { throw EInvalidGraphic(context.invalidMessage); }
 
 bool validLayout(uint16_t bits, DibCompression compression)
 {
     switch (compression) {
-    case DibCompression::Rgb: return bits == 1 || bits == 2 || bits == 4 || bits == 8 || bits == 16 || bits == 24 || bits == 32;
+    case DibCompression::Rgb:
+        return bits == 1 || bits == 2 || bits == 4 || bits == 8 || bits == 16 || bits == 24 || bits == 32;
     case DibCompression::Rle8: return bits == 8;
     case DibCompression::Rle4: return bits == 4;
     case DibCompression::BitFields:
@@ -65,7 +63,8 @@ void setDefaultMasks(DibHeader& h)
 // Masks live inside headers of 52 bytes or more, else just after the header.
 size_t readMasks(std::string_view dib, DibHeader& h, const DibContext& context)
 {
-    const bool bitFields = h.compression == DibCompression::BitFields || h.compression == DibCompression::AlphaBitFields;
+    const bool bitFields
+        = h.compression == DibCompression::BitFields || h.compression == DibCompression::AlphaBitFields;
     if (!bitFields) {
         setDefaultMasks(h);
         return h.headerSize;
@@ -161,9 +160,9 @@ void convertMasked(const DibHeader& h, const uint8_t* src, uint8_t* out)
     const Channel red(h.masks[0]), green(h.masks[1]), blue(h.masks[2]), alpha(h.masks[3]);
     const size_t step = h.bitCount / 8;
     for (int32_t x = 0; x < h.width; ++x, src += step, out += 4) {
-        const uint32_t v = step == 2 ? static_cast<uint32_t>(src[0] | src[1] << 8)
-                                     : static_cast<uint32_t>(src[0] | src[1] << 8 | src[2] << 16)
-                                           | static_cast<uint32_t>(src[3]) << 24;
+        const uint32_t v = step == 2
+            ? static_cast<uint32_t>(src[0] | src[1] << 8)
+            : static_cast<uint32_t>(src[0] | src[1] << 8 | src[2] << 16) | static_cast<uint32_t>(src[3]) << 24;
         out[0] = red.expand(v, 0);
         out[1] = green.expand(v, 0);
         out[2] = blue.expand(v, 0);
@@ -205,15 +204,9 @@ RgbaImage allocate(const DibHeader& h, const DibContext& context)
 
 } // namespace
 
-uint64_t dibRowStride(uint64_t width, uint32_t bitCount)
-{
-    return (width * bitCount + 31) / 32 * 4;
-}
+uint64_t dibRowStride(uint64_t width, uint32_t bitCount) { return (width * bitCount + 31) / 32 * 4; }
 
-void halveDibHeight(DibHeader& header)
-{
-    header.height /= 2;
-}
+void halveDibHeight(DibHeader& header) { header.height /= 2; }
 
 RgbaImage decodeDibPixels(const DibHeader& h, std::string_view bits, const DibContext& context)
 {

@@ -30,10 +30,10 @@ struct DibHeader {
     bool bottomUp = true;
     uint16_t bitCount = 0;
     DibCompression compression = DibCompression::Rgb;
-    uint32_t masks[4] = {0, 0, 0, 0}; // red, green, blue, alpha
+    uint32_t masks[4] = {0, 0, 0, 0};       // red, green, blue, alpha
     std::array<uint8_t, 256 * 4> palette{}; // RGBA, opaque black past its end
-    size_t colourTableStart = 0; // after the header and any masks behind it
-    size_t colourTableEnd = 0; // the first byte after the colour table
+    size_t colourTableStart = 0;            // after the header and any masks behind it
+    size_t colourTableEnd = 0;              // the first byte after the colour table
 };
 
 // Reads the header, masks and colour table of the DIB at the start of `dib`.

@@ -16,15 +16,12 @@ uint32_t le32(std::string_view d, size_t at)
 {
     const auto* u = reinterpret_cast<const uint8_t*>(d.data() + at);
     return static_cast<uint32_t>(u[0]) | static_cast<uint32_t>(u[1]) << 8 | static_cast<uint32_t>(u[2]) << 16
-         | static_cast<uint32_t>(u[3]) << 24;
+        | static_cast<uint32_t>(u[3]) << 24;
 }
 
 } // namespace
 
-RgbaImage readBmp(std::string_view bytes)
-{
-    return readBmp(bytes, kMaxPixels);
-}
+RgbaImage readBmp(std::string_view bytes) { return readBmp(bytes, kMaxPixels); }
 
 RgbaImage readBmp(std::string_view bytes, uint64_t maxPixels)
 {

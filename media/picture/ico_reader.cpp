@@ -140,10 +140,7 @@ std::vector<IconEntry> readIconDirectory(std::string_view bytes)
     return entries;
 }
 
-RgbaImage readIcon(std::string_view bytes)
-{
-    return readIcon(bytes, kMaxPixels);
-}
+RgbaImage readIcon(std::string_view bytes) { return readIcon(bytes, kMaxPixels); }
 
 RgbaImage readIcon(std::string_view bytes, uint64_t maxPixels)
 {

@@ -83,7 +83,10 @@ void expandRow(unsigned char* row, JDIMENSION width, const DecodeJob& job)
             unsigned char* p = row + x * 4;
             unsigned c = p[0], m = p[1], y = p[2], k = p[3];
             if (!job.adobeInverted) {
-                c = 255 - c; m = 255 - m; y = 255 - y; k = 255 - k;
+                c = 255 - c;
+                m = 255 - m;
+                y = 255 - y;
+                k = 255 - k;
             }
             p[0] = static_cast<unsigned char>(c * k / 255);
             p[1] = static_cast<unsigned char>(m * k / 255);
@@ -143,8 +146,8 @@ int runDecoder(DecodeJob& job)
 
 void checkPixelCount(const JpegHeader& header)
 {
-    const auto pixels = base::checkedMul<uint64_t>(static_cast<uint64_t>(header.width),
-                                                   static_cast<uint64_t>(header.height));
+    const auto pixels
+        = base::checkedMul<uint64_t>(static_cast<uint64_t>(header.width), static_cast<uint64_t>(header.height));
     if (!pixels || *pixels > kMaxPixels)
         throw EOutOfMemory(base::kOutOfMemory);
 }
@@ -157,8 +160,8 @@ struct DecodeTarget {
 unsigned char* allocatePixels(void* owner, JpegHeader header)
 {
     auto* target = static_cast<DecodeTarget*>(owner);
-    const auto pixels = base::checkedMul<uint64_t>(static_cast<uint64_t>(header.width),
-                                                   static_cast<uint64_t>(header.height));
+    const auto pixels
+        = base::checkedMul<uint64_t>(static_cast<uint64_t>(header.width), static_cast<uint64_t>(header.height));
     if (!pixels || *pixels > kMaxPixels) {
         target->tooLarge = true;
         return nullptr;

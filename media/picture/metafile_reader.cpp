@@ -165,7 +165,8 @@ std::string bitmapFileFromPackedDib(std::string_view dib)
         colours = uint64_t{1} << depth;
     const uint32_t compression = core ? 0 : readU32(dib, 16);
     // Only the 40-byte header keeps its bit-field masks outside itself.
-    const uint64_t masks = headerSize == 40 && (compression == 3 || compression == 6) ? (compression == 3 ? 12 : 16) : 0;
+    const uint64_t masks
+        = headerSize == 40 && (compression == 3 || compression == 6) ? (compression == 3 ? 12 : 16) : 0;
     const uint64_t infoSize = headerSize + masks + colours * (core ? 3 : 4);
     if (infoSize > dib.size())
         return {};

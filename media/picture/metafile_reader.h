@@ -20,7 +20,7 @@ struct MetafileRecord {
 
 struct Metafile {
     MetafileFormat format = MetafileFormat::Windows;
-    int32_t width = 0;  // pixels at 96 dots per inch
+    int32_t width = 0; // pixels at 96 dots per inch
     int32_t height = 0;
     // The rectangle the picture covers, in the units its records use at the
     // start: logical units for WMF (the placeable bounding box), device

@@ -16,8 +16,8 @@ constexpr uint32_t kLargestSide = 65535;
 uint32_t readBig32(const char* p)
 {
     const auto* u = reinterpret_cast<const uint8_t*>(p);
-    return static_cast<uint32_t>(u[0]) << 24 | static_cast<uint32_t>(u[1]) << 16
-         | static_cast<uint32_t>(u[2]) << 8 | u[3];
+    return static_cast<uint32_t>(u[0]) << 24 | static_cast<uint32_t>(u[1]) << 16 | static_cast<uint32_t>(u[2]) << 8
+        | u[3];
 }
 
 bool validBitDepth(PngColourType type, uint8_t depth)
@@ -32,10 +32,7 @@ bool validBitDepth(PngColourType type, uint8_t depth)
     return false;
 }
 
-bool knownColourType(uint8_t type)
-{
-    return type == 0 || type == 2 || type == 3 || type == 4 || type == 6;
-}
+bool knownColourType(uint8_t type) { return type == 0 || type == 2 || type == 3 || type == 4 || type == 6; }
 
 } // namespace
 

@@ -12,8 +12,8 @@ namespace picture {
 constexpr uint32_t pngChunkType(const char (&name)[5])
 {
     return static_cast<uint32_t>(static_cast<uint8_t>(name[0])) << 24
-         | static_cast<uint32_t>(static_cast<uint8_t>(name[1])) << 16
-         | static_cast<uint32_t>(static_cast<uint8_t>(name[2])) << 8 | static_cast<uint8_t>(name[3]);
+        | static_cast<uint32_t>(static_cast<uint8_t>(name[1])) << 16
+        | static_cast<uint32_t>(static_cast<uint8_t>(name[2])) << 8 | static_cast<uint8_t>(name[3]);
 }
 
 struct PngChunk {

@@ -18,10 +18,7 @@ uint32_t packedSample(const uint8_t* raw, uint32_t i, uint32_t depth)
     return (raw[bit / 8] >> shift) & ((1u << depth) - 1);
 }
 
-uint16_t sample16(const uint8_t* p)
-{
-    return static_cast<uint16_t>(p[0] << 8 | p[1]);
-}
+uint16_t sample16(const uint8_t* p) { return static_cast<uint16_t>(p[0] << 8 | p[1]); }
 
 void put(uint8_t* out, uint8_t r, uint8_t g, uint8_t b, uint8_t a)
 {
@@ -31,8 +28,7 @@ void put(uint8_t* out, uint8_t r, uint8_t g, uint8_t b, uint8_t a)
     out[3] = a;
 }
 
-void convertGrey(const PngHeader& h, const PngColours& c, const uint8_t* raw, uint32_t width, uint8_t* out,
-                 size_t step)
+void convertGrey(const PngHeader& h, const PngColours& c, const uint8_t* raw, uint32_t width, uint8_t* out, size_t step)
 {
     const uint32_t depth = h.bitDepth;
     const uint32_t scale = depth < 8 ? 255 / ((1u << depth) - 1) : 1;
@@ -43,8 +39,7 @@ void convertGrey(const PngHeader& h, const PngColours& c, const uint8_t* raw, ui
     }
 }
 
-void convertRgb(const PngHeader& h, const PngColours& c, const uint8_t* raw, uint32_t width, uint8_t* out,
-                size_t step)
+void convertRgb(const PngHeader& h, const PngColours& c, const uint8_t* raw, uint32_t width, uint8_t* out, size_t step)
 {
     if (h.bitDepth == 8) {
         for (uint32_t x = 0; x < width; ++x, raw += 3, out += step * 4) {
@@ -54,8 +49,8 @@ void convertRgb(const PngHeader& h, const PngColours& c, const uint8_t* raw, uin
         return;
     }
     for (uint32_t x = 0; x < width; ++x, raw += 6, out += step * 4) {
-        const bool clear = c.hasKey && sample16(raw) == c.key[0] && sample16(raw + 2) == c.key[1]
-                        && sample16(raw + 4) == c.key[2];
+        const bool clear
+            = c.hasKey && sample16(raw) == c.key[0] && sample16(raw + 2) == c.key[1] && sample16(raw + 4) == c.key[2];
         put(out, raw[0], raw[2], raw[4], clear ? 0 : 255);
     }
 }
@@ -91,8 +86,8 @@ void convertRgba(const PngHeader& h, const uint8_t* raw, uint32_t width, uint8_t
 
 } // namespace
 
-void convertPngRow(const PngHeader& header, const PngColours& colours, const uint8_t* raw, uint32_t width,
-                   uint8_t* out, size_t step)
+void convertPngRow(const PngHeader& header, const PngColours& colours, const uint8_t* raw, uint32_t width, uint8_t* out,
+                   size_t step)
 {
     switch (header.colourType) {
     case PngColourType::Grey: convertGrey(header, colours, raw, width, out, step); break;

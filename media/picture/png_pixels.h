@@ -13,7 +13,7 @@ namespace picture {
 // Writes the `width` pixels of the reconstructed row `raw` to `out`, each
 // pixel `step` pixels after the one before (1, or an interlace pass's
 // column spacing).
-void convertPngRow(const PngHeader& header, const PngColours& colours, const uint8_t* raw, uint32_t width,
-                   uint8_t* out, size_t step);
+void convertPngRow(const PngHeader& header, const PngColours& colours, const uint8_t* raw, uint32_t width, uint8_t* out,
+                   size_t step);
 
 } // namespace picture

@@ -28,8 +28,8 @@ constexpr uint64_t kDeflateMaxRatio = 1032;
 struct Pass {
     uint32_t x0, y0, dx, dy;
 };
-constexpr Pass kAdam7[] = {{0, 0, 8, 8}, {4, 0, 8, 8}, {0, 4, 4, 8}, {2, 0, 4, 4},
-                           {0, 2, 2, 4}, {1, 0, 2, 2}, {0, 1, 1, 2}};
+constexpr Pass kAdam7[]
+    = {{0, 0, 8, 8}, {4, 0, 8, 8}, {0, 4, 4, 8}, {2, 0, 4, 4}, {0, 2, 2, 4}, {1, 0, 2, 2}, {0, 1, 1, 2}};
 constexpr Pass kWhole[] = {{0, 0, 1, 1}};
 
 uint32_t passExtent(uint32_t size, uint32_t start, uint32_t spacing)
@@ -39,10 +39,7 @@ uint32_t passExtent(uint32_t size, uint32_t start, uint32_t spacing)
 
 // Bytes of one reconstructed row; widths are at most 65535 and pixels at
 // most 64 bits, so this cannot overflow.
-size_t rowBytes(const PngHeader& h, uint32_t width)
-{
-    return (size_t{width} * h.bitsPerPixel() + 7) / 8;
-}
+size_t rowBytes(const PngHeader& h, uint32_t width) { return (size_t{width} * h.bitsPerPixel() + 7) / 8; }
 
 std::span<const Pass> passesOf(const PngHeader& h)
 {
@@ -77,10 +74,7 @@ void checkLimits(const PngHeader& h, const PngColours& colours, const std::vecto
         throw EQMPNGMissingMultipleIDAT();
 }
 
-void throwBadFilter()
-{
-    throw EQMPNGZLIBError("invalid row filter type");
-}
+void throwBadFilter() { throw EQMPNGZLIBError("invalid row filter type"); }
 
 class ImageDecoder {
 public:
@@ -99,10 +93,7 @@ public:
 private:
     // RGBA8 without interlace is the photograph's layout: rows unfilter
     // straight into the picture, the row above serving as `prev`.
-    bool direct() const
-    {
-        return !h_.interlaced && h_.colourType == PngColourType::Rgba && h_.bitDepth == 8;
-    }
+    bool direct() const { return !h_.interlaced && h_.colourType == PngColourType::Rgba && h_.bitDepth == 8; }
 
     void decodePass(const Pass& pass)
     {
@@ -155,10 +146,7 @@ RgbaImage decodeImage(const PngHeader& h, const PngColours& colours, const std::
 
 } // namespace
 
-RgbaImage readPng(std::string_view bytes)
-{
-    return readPng(bytes, kMaxPixels);
-}
+RgbaImage readPng(std::string_view bytes) { return readPng(bytes, kMaxPixels); }
 
 RgbaImage readPng(std::string_view bytes, uint64_t maxPixels)
 {

@@ -37,10 +37,7 @@ PngRowStream::PngRowStream(const std::vector<std::string_view>& chunks, size_t l
         throw EOutOfMemory(base::kOutOfMemory);
 }
 
-PngRowStream::~PngRowStream()
-{
-    inflateEnd(&zlib_);
-}
+PngRowStream::~PngRowStream() { inflateEnd(&zlib_); }
 
 const uint8_t* PngRowStream::next(size_t length)
 {

@@ -108,10 +108,7 @@ void unfilterAveragePixels(const uint8_t* in, const uint8_t* prev, uint8_t* out,
     }
 }
 
-__m128i absolute16(__m128i x)
-{
-    return _mm_max_epi16(x, _mm_sub_epi16(_mm_setzero_si128(), x));
-}
+__m128i absolute16(__m128i x) { return _mm_max_epi16(x, _mm_sub_epi16(_mm_setzero_si128(), x)); }
 
 __m128i select16(__m128i mask, __m128i ifTrue, __m128i ifFalse)
 {
@@ -135,8 +132,8 @@ void unfilterPaethPixels(const uint8_t* in, const uint8_t* prev, uint8_t* out, s
         const __m128i pb = absolute16(ac);
         const __m128i pc = absolute16(_mm_add_epi16(bc, ac));
         const __m128i smallest = _mm_min_epi16(pc, _mm_min_epi16(pa, pb));
-        const __m128i predicted =
-            select16(_mm_cmpeq_epi16(smallest, pa), a, select16(_mm_cmpeq_epi16(smallest, pb), b, c));
+        const __m128i predicted
+            = select16(_mm_cmpeq_epi16(smallest, pa), a, select16(_mm_cmpeq_epi16(smallest, pb), b, c));
         a = _mm_and_si128(_mm_add_epi16(predicted, x), _mm_set1_epi16(0xFF));
         storePixel<Bytes>(out + i, _mm_packus_epi16(a, a));
         c = b;
@@ -158,8 +155,7 @@ void unfilterPixels(uint8_t filter, const uint8_t* in, const uint8_t* prev, uint
 
 } // namespace
 
-bool unfilterRow(uint8_t filter, const uint8_t* in, const uint8_t* prev, uint8_t* out, size_t length,
-                 size_t pixelBytes)
+bool unfilterRow(uint8_t filter, const uint8_t* in, const uint8_t* prev, uint8_t* out, size_t length, size_t pixelBytes)
 {
     switch (static_cast<PngFilter>(filter)) {
     case PngFilter::None: std::memcpy(out, in, length); return true;

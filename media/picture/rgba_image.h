@@ -15,7 +15,10 @@ struct RgbaImage {
 
     bool empty() const { return width <= 0 || height <= 0; }
     uint8_t* row(int32_t y) { return pixels.data() + static_cast<size_t>(y) * static_cast<size_t>(width) * 4; }
-    const uint8_t* row(int32_t y) const { return pixels.data() + static_cast<size_t>(y) * static_cast<size_t>(width) * 4; }
+    const uint8_t* row(int32_t y) const
+    {
+        return pixels.data() + static_cast<size_t>(y) * static_cast<size_t>(width) * 4;
+    }
 };
 
 // Pixels above this count are refused before allocating (512 MiB of RGBA).

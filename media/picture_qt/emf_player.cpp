@@ -158,7 +158,10 @@ void playRecord(uint32_t type, std::string_view p, MetafilePlayer& player)
     case 4: player.polyline(polyFrom(p, false), false); break;
     case 5: player.polyBezier(polyFrom(p, false), true); break;
     case 6: player.polyline(polyFrom(p, false), true); break;
-    case 7: for (const QPolygonF& line : polyPolyFrom(p, false)) player.polyline(line, false); break;
+    case 7:
+        for (const QPolygonF& line : polyPolyFrom(p, false))
+            player.polyline(line, false);
+        break;
     case 8: player.polygons(polyPolyFrom(p, false)); break;
     case 9: player.setWindowExt(readI32(p, 0), readI32(p, 4)); break;
     case 10: player.setWindowOrg(readI32(p, 0), readI32(p, 4)); break;
@@ -176,8 +179,14 @@ void playRecord(uint32_t type, std::string_view p, MetafilePlayer& player)
     case 35: player.setWorldTransform(xformFrom(p, 0)); break;
     case 36: modifyWorldTransform(p, player); break;
     case 37: stockOrObject(readU32(p, 0), player); break;
-    case 38: player.setObject(readU32(p, 0), MetafilePlayer::makePen(readU32(p, 4), readI32(p, 8), colorRef(readU32(p, 16)))); break;
-    case 39: player.setObject(readU32(p, 0), MetafilePlayer::makeBrush(readU32(p, 4), colorRef(readU32(p, 8)), readU32(p, 12))); break;
+    case 38:
+        player.setObject(readU32(p, 0),
+                         MetafilePlayer::makePen(readU32(p, 4), readI32(p, 8), colorRef(readU32(p, 16))));
+        break;
+    case 39:
+        player.setObject(readU32(p, 0),
+                         MetafilePlayer::makeBrush(readU32(p, 4), colorRef(readU32(p, 8)), readU32(p, 12)));
+        break;
     case 40: player.deleteObject(readU32(p, 0)); break;
     case 42: player.ellipse(rectFrom(p, 0)); break;
     case 43: player.rectangle(rectFrom(p, 0)); break;
@@ -199,10 +208,16 @@ void playRecord(uint32_t type, std::string_view p, MetafilePlayer& player)
     case 87: player.polyline(polyFrom(p, true), false); break;
     case 88: player.polyBezier(polyFrom(p, true), true); break;
     case 89: player.polyline(polyFrom(p, true), true); break;
-    case 90: for (const QPolygonF& line : polyPolyFrom(p, true)) player.polyline(line, false); break;
+    case 90:
+        for (const QPolygonF& line : polyPolyFrom(p, true))
+            player.polyline(line, false);
+        break;
     case 91: player.polygons(polyPolyFrom(p, true)); break;
     // ihPen, bitmap offsets and sizes, then style, width, brush style, colour
-    case 95: player.setObject(readU32(p, 0), MetafilePlayer::makePen(readU32(p, 20), readU32(p, 24), colorRef(readU32(p, 32)))); break;
+    case 95:
+        player.setObject(readU32(p, 0),
+                         MetafilePlayer::makePen(readU32(p, 20), readU32(p, 24), colorRef(readU32(p, 32))));
+        break;
     default: break;
     }
 }

@@ -209,8 +209,7 @@ QTransform MetafilePlayer::logicalToTarget() const
         sy = -mm * metricY_;
     }
     const QTransform page = QTransform::fromTranslate(-s.windowOrg.x(), -s.windowOrg.y())
-                            * QTransform::fromScale(sx, sy)
-                            * QTransform::fromTranslate(s.viewportOrg.x(), s.viewportOrg.y());
+        * QTransform::fromScale(sx, sy) * QTransform::fromTranslate(s.viewportOrg.x(), s.viewportOrg.y());
     return s.world * page * deviceToTarget_;
 }
 
@@ -350,7 +349,8 @@ void MetafilePlayer::text(QPointF reference, const QString& string, const QRectF
     const QPointF anchor = t.map(useCurrent ? state_.position : reference);
     const double scale = std::hypot(t.m12(), t.m22());
     QFont font = state_.font;
-    font.setPixelSize(std::clamp(static_cast<int>(std::lround(state_.fontHeight * scale)), 1, static_cast<int>(kMaxFontPixels)));
+    font.setPixelSize(
+        std::clamp(static_cast<int>(std::lround(state_.fontHeight * scale)), 1, static_cast<int>(kMaxFontPixels)));
     const QFontMetricsF metrics(font);
     const double width = metrics.horizontalAdvance(string);
     QPointF origin = anchor;
@@ -361,7 +361,8 @@ void MetafilePlayer::text(QPointF reference, const QString& string, const QRectF
     if (opaqueRect && state_.backgroundOpaque)
         painter_.fillRect(t.mapRect(opaqueRect->normalized()), state_.backgroundColor);
     else if (state_.backgroundOpaque)
-        painter_.fillRect(QRectF(origin.x(), origin.y() - metrics.ascent(), width, metrics.height()), state_.backgroundColor);
+        painter_.fillRect(QRectF(origin.x(), origin.y() - metrics.ascent(), width, metrics.height()),
+                          state_.backgroundColor);
     painter_.setFont(font);
     painter_.setPen(state_.textColor);
     painter_.drawText(origin, string);
@@ -369,7 +370,10 @@ void MetafilePlayer::text(QPointF reference, const QString& string, const QRectF
         state_.position = t.inverted().map(QPointF(anchor.x() + width, anchor.y()));
 }
 
-QImage decodeDib(std::string_view info, std::string_view bits) { return decodeBitmapFile(picture::bitmapFileFromDib(info, bits)); }
+QImage decodeDib(std::string_view info, std::string_view bits)
+{
+    return decodeBitmapFile(picture::bitmapFileFromDib(info, bits));
+}
 
 QImage decodeBitmapFile(const std::string& file)
 {
@@ -399,8 +403,8 @@ void playMetafile(const picture::Metafile& metafile, QPainter& painter, const QR
         QTransform toTarget;
         if (frame.width() != 0 && frame.height() != 0)
             toTarget = QTransform::fromTranslate(-frame.left(), -frame.top())
-                       * QTransform::fromScale(target.width() / frame.width(), target.height() / frame.height())
-                       * QTransform::fromTranslate(target.left(), target.top());
+                * QTransform::fromScale(target.width() / frame.width(), target.height() / frame.height())
+                * QTransform::fromTranslate(target.left(), target.top());
         MetafilePlayer player(painter, toTarget);
         playEnhancedRecords(metafile, player);
     }

@@ -78,7 +78,8 @@ public:
 
     // Cell heights are positive, character heights negative; both draw as
     // the absolute height.
-    static GdiObject makeFont(double height, int weight, bool italic, bool underline, bool strikeOut, const QString& face);
+    static GdiObject makeFont(double height, int weight, bool italic, bool underline, bool strikeOut,
+                              const QString& face);
     static GdiObject makePen(uint32_t style, double width, QColor color);
     static GdiObject makeBrush(uint32_t style, QColor color, uint32_t hatch);
 

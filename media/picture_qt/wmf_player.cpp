@@ -51,7 +51,8 @@ GdiObject fontFrom(std::string_view p)
     std::string_view face = faceAt < p.size() ? p.substr(faceAt, 32) : std::string_view();
     face = face.substr(0, face.find('\0'));
     return MetafilePlayer::makeFont(readI16(p, 0), readI16(p, 8), p.size() > 10 && p[10], p.size() > 11 && p[11],
-                                    p.size() > 12 && p[12], QString::fromLatin1(face.data(), static_cast<qsizetype>(face.size())));
+                                    p.size() > 12 && p[12],
+                                    QString::fromLatin1(face.data(), static_cast<qsizetype>(face.size())));
 }
 
 void extTextOut(std::string_view p, MetafilePlayer& player)
@@ -108,12 +109,19 @@ void playRecord(uint32_t function, std::string_view p, MetafilePlayer& player)
     case 0x0127: player.restore(readI16(p, 0)); break;
     case 0x012D: player.selectObject(readU16(p, 0)); break;
     case 0x01F0: player.deleteObject(readU16(p, 0)); break;
-    case 0x02FA: player.addObject(MetafilePlayer::makePen(readU16(p, 0), readI16(p, 2), colorRef(readU32(p, 6)))); break;
-    case 0x02FC: player.addObject(MetafilePlayer::makeBrush(readU16(p, 0), colorRef(readU32(p, 2)), readU16(p, 6))); break;
+    case 0x02FA:
+        player.addObject(MetafilePlayer::makePen(readU16(p, 0), readI16(p, 2), colorRef(readU32(p, 6))));
+        break;
+    case 0x02FC:
+        player.addObject(MetafilePlayer::makeBrush(readU16(p, 0), colorRef(readU32(p, 2)), readU16(p, 6)));
+        break;
     case 0x02FB: player.addObject(fontFrom(p)); break;
     // Objects this player does not draw with still take their slot, so the
     // handles of later objects stay right.
-    case 0x00F7: case 0x01F9: case 0x0142: case 0x06FF: player.addObject(GdiObject{}); break;
+    case 0x00F7:
+    case 0x01F9:
+    case 0x0142:
+    case 0x06FF: player.addObject(GdiObject{}); break;
     case 0x0F43: stretchDib(p, player, true); break;
     case 0x0B41: stretchDib(p, player, false); break;
     default: break;

@@ -12,10 +12,7 @@ using platform::MediaStatusItem;
 
 platform::MediaService& service() { return platform::mediaService(); }
 
-std::string errorText(platform::MediaResult code)
-{
-    return service().errorText(code).value_or("Unknown error code");
-}
+std::string errorText(platform::MediaResult code) { return service().errorText(code).value_or("Unknown error code"); }
 
 } // namespace
 

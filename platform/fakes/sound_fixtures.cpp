@@ -170,8 +170,8 @@ bool addGaplessInfo(const QString& path, std::uint32_t samples)
 bool writeNoise(const QString& path, NoiseFormat format, int ms)
 {
     const int buffers = ms / 10;
-    const std::string source = "audiotestsrc wave=white-noise volume=0.5 num-buffers=" + std::to_string(buffers) +
-                               " samplesperbuffer=441 ! audio/x-raw,rate=44100,channels=1 ! ";
+    const std::string source = "audiotestsrc wave=white-noise volume=0.5 num-buffers=" + std::to_string(buffers)
+        + " samplesperbuffer=441 ! audio/x-raw,rate=44100,channels=1 ! ";
     std::string encoder;
     switch (format) {
     case NoiseFormat::Mp3:
@@ -189,9 +189,10 @@ std::vector<float> decodeSamples(const QString& path)
 {
     const QString raw = path + QStringLiteral(".raw");
     std::vector<float> out;
-    if (runToEnd("filesrc location=" + quoted(path) +
-                 " ! decodebin ! audioconvert ! audioresample ! audio/x-raw,format=F32LE,rate=44100,channels=1 ! "
-                 "filesink location=" + quoted(raw))) {
+    if (runToEnd("filesrc location=" + quoted(path)
+                 + " ! decodebin ! audioconvert ! audioresample ! audio/x-raw,format=F32LE,rate=44100,channels=1 ! "
+                   "filesink location="
+                 + quoted(raw))) {
         QFile file(raw);
         if (file.open(QIODevice::ReadOnly)) {
             const QByteArray bytes = file.readAll();

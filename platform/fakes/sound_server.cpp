@@ -76,10 +76,18 @@ std::unique_ptr<PrivateSoundServer> PrivateSoundServer::start()
     server->address_ = "unix:" + socketPath;
     // No configuration files, no session bus, no idle exit: only the socket
     // and one null sink at the test sounds' rate, so nothing is resampled.
-    const std::vector<std::string> args = {
-        "pulseaudio", "-n", "--daemonize=no", "--exit-idle-time=-1", "--use-pid-file=no", "--disable-shm=yes",
-        "--log-target=stderr", "-L", "module-native-protocol-unix socket=" + socketPath + " auth-anonymous=1", "-L",
-        "module-null-sink sink_name=quelmar_null rate=44100 channels=1 format=float32le"};
+    const std::vector<std::string> args
+        = {"pulseaudio",
+           "-n",
+           "--daemonize=no",
+           "--exit-idle-time=-1",
+           "--use-pid-file=no",
+           "--disable-shm=yes",
+           "--log-target=stderr",
+           "-L",
+           "module-native-protocol-unix socket=" + socketPath + " auth-anonymous=1",
+           "-L",
+           "module-null-sink sink_name=quelmar_null rate=44100 channels=1 format=float32le"};
     server->daemon_ = spawn(args, -1,
                             {"HOME=" + server->folder_, "XDG_RUNTIME_DIR=" + server->folder_,
                              "PULSE_RUNTIME_PATH=" + server->folder_, "XDG_CONFIG_HOME=" + server->folder_});

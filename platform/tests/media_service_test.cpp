@@ -300,8 +300,8 @@ protected:
     static bool settle(const QString& name)
     {
         QFile file(name);
-        return file.open(QIODevice::ReadWrite) &&
-               file.setFileTime(QDateTime(QDate(2020, 1, 1), QTime(12, 0)), QFileDevice::FileModificationTime);
+        return file.open(QIODevice::ReadWrite)
+            && file.setFileTime(QDateTime(QDate(2020, 1, 1), QTime(12, 0)), QFileDevice::FileModificationTime);
     }
 
     int sinksMade_ = 0;
@@ -376,8 +376,7 @@ TEST_F(MediaReopenTest, AChangedFileOrALaterOpenBuildsANewPipeline)
         {"the file rewritten as it was", [&] { return writeToneWav(tone_, 300) ? tone_ : QString(); }, 300},
         // Only the change time tells this one apart.
         {"the file rewritten as it was and dated back",
-         [&] { return writeToneWav(tone_, 300) && settle(tone_) ? tone_ : QString(); },
-         300},
+         [&] { return writeToneWav(tone_, 300) && settle(tone_) ? tone_ : QString(); }, 300},
         {"another file", [&] { return other; }, 300},
         {"the event loop ran",
          [&] {

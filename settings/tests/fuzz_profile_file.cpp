@@ -20,7 +20,8 @@ void require(bool holds)
 // Up to 24 trailing bytes, made valid UTF-8 and fit for one line.
 std::string valueFrom(std::string_view bytes)
 {
-    std::string value = base::utf16ToUtf8(base::utf8ToUtf16(bytes.substr(bytes.size() - std::min<size_t>(bytes.size(), 24))));
+    std::string value
+        = base::utf16ToUtf8(base::utf8ToUtf16(bytes.substr(bytes.size() - std::min<size_t>(bytes.size(), 24))));
     std::erase_if(value, [](char c) { return c == '\r' || c == '\n' || c == '\0'; });
     return value;
 }

@@ -20,23 +20,22 @@ using settings::TIniFile;
 
 namespace {
 
-constexpr const char* kDefaultFile =
-    "[Text]\n"
-    "AreaWidth=700\n"
-    "AreaHeight=550\n"
-    "FontColor=0\n"
-    "LoadLastFile=1\n"
-    "FontName=Tahoma\n"
-    "FontSize=12\n"
-    "LastWorkingFilePath=Untitled.txt\n"
-    "[Background]\n"
-    "BackgroundPicturePath=Backdrop.jpg\n"
-    "BackgroundPictureVisible=1\n"
-    "BackgroundColor=13429469\n"
-    "[Sound]\n"
-    "SoundEnabled=1\n"
-    "SoundFilePath=ambience.mp3\n"
-    "SoundVolume=900\n";
+constexpr const char* kDefaultFile = "[Text]\n"
+                                     "AreaWidth=700\n"
+                                     "AreaHeight=550\n"
+                                     "FontColor=0\n"
+                                     "LoadLastFile=1\n"
+                                     "FontName=Tahoma\n"
+                                     "FontSize=12\n"
+                                     "LastWorkingFilePath=Untitled.txt\n"
+                                     "[Background]\n"
+                                     "BackgroundPicturePath=Backdrop.jpg\n"
+                                     "BackgroundPictureVisible=1\n"
+                                     "BackgroundColor=13429469\n"
+                                     "[Sound]\n"
+                                     "SoundEnabled=1\n"
+                                     "SoundFilePath=ambience.mp3\n"
+                                     "SoundVolume=900\n";
 
 class IniFileTest : public ::testing::Test {
 protected:
@@ -53,7 +52,10 @@ protected:
     }
     void put(const std::string& bytes) const { std::ofstream(path_, std::ios::binary) << bytes; }
     std::string get() const { return base::readFile(path_); }
-    size_t entries() const { return static_cast<size_t>(std::distance(fs::directory_iterator(dir_), fs::directory_iterator())); }
+    size_t entries() const
+    {
+        return static_cast<size_t>(std::distance(fs::directory_iterator(dir_), fs::directory_iterator()));
+    }
     std::string refusal() const { return "Unable to write to " + path_; }
 
     static settings::SettingValues readAll(const TIniFile& ini)
@@ -107,8 +109,10 @@ TEST_F(IniFileTest, FirstWriteCreatesSectionsAndKeysInWriteOrderAndRewritesKeepT
         settings::writeSettings(ini, changed);
     }
     std::string expected = kDefaultFile;
-    for (const auto& [from, to] : {std::pair{"AreaWidth=700", "AreaWidth=-20"}, {"LoadLastFile=1", "LoadLastFile=0"},
-                                   {"=Tahoma", "=DejaVu Sans"}, {"=13429469", "=255"}})
+    for (const auto& [from, to] : {std::pair{"AreaWidth=700", "AreaWidth=-20"},
+                                   {"LoadLastFile=1", "LoadLastFile=0"},
+                                   {"=Tahoma", "=DejaVu Sans"},
+                                   {"=13429469", "=255"}})
         expected.replace(expected.find(from), std::string_view(from).size(), to);
     EXPECT_EQ(get(), expected);
     TIniFile ini(path_);
@@ -121,8 +125,9 @@ TEST_F(IniFileTest, FlagsFromStoredTexts)
         const char* stored;
         bool whenDefaultTrue, whenDefaultFalse;
     } cases[] = {
-        {"1", true, true}, {"2", true, true}, {"-1", true, true}, {"0", false, false}, {" 0x10 ", true, true},
-        {"true", true, false}, {"false", true, false}, {"yes", true, false}, {"", true, false}, {"1.0", true, false},
+        {"1", true, true},      {"2", true, true},     {"-1", true, true},     {"0", false, false},
+        {" 0x10 ", true, true}, {"true", true, false}, {"false", true, false}, {"yes", true, false},
+        {"", true, false},      {"1.0", true, false},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.stored);
@@ -142,8 +147,17 @@ TEST_F(IniFileTest, StoredTextsReadBackUnchangedUpTo2047Characters)
         std::u16string value;
         size_t readLength;
     } cases[] = {
-        {u"", 0}, {u" lead", 5}, {u"trail\t", 6}, {u"\"quoted\"", 8}, {u"\"", 1}, {u"a=b", 3}, {u"[x]", 3}, {u";c", 2},
-        {u"Gr\u00F6\u00DFe \u2713 \U0001F600", 10}, {pairAtTheCut, 2046}, {long3000, 2047},
+        {u"", 0},
+        {u" lead", 5},
+        {u"trail\t", 6},
+        {u"\"quoted\"", 8},
+        {u"\"", 1},
+        {u"a=b", 3},
+        {u"[x]", 3},
+        {u";c", 2},
+        {u"Gr\u00F6\u00DFe \u2713 \U0001F600", 10},
+        {pairAtTheCut, 2046},
+        {long3000, 2047},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(base::utf16ToUtf8(c.value.substr(0, 40)));
@@ -175,9 +189,14 @@ TEST_F(IniFileTest, ValuesANameOrTheFileCannotHoldAreRefused)
     const struct {
         std::u16string_view section, key, value;
     } cases[] = {
-        {u"Text", u"FontName", u"two\nlines"}, {u"Text", u"FontName", u"cr\r"},
-        {u"Text", u"FontName", std::u16string_view(u"nul\0", 4)}, {u"Text", u"FontName", u"\xD800"},
-        {u"Text", u"Font=Name", u"x"}, {u"Te]xt", u"FontName", u"x"}, {u"Text", u"", u"x"}, {u"Text", u" FontName", u"x"},
+        {u"Text", u"FontName", u"two\nlines"},
+        {u"Text", u"FontName", u"cr\r"},
+        {u"Text", u"FontName", std::u16string_view(u"nul\0", 4)},
+        {u"Text", u"FontName", u"\xD800"},
+        {u"Text", u"Font=Name", u"x"},
+        {u"Te]xt", u"FontName", u"x"},
+        {u"Text", u"", u"x"},
+        {u"Text", u" FontName", u"x"},
     };
     for (const auto& c : cases) {
         TIniFile ini(path_);
@@ -203,8 +222,9 @@ TEST_F(IniFileTest, ValuesANameOrTheFileCannotHoldAreRefused)
 TEST_F(IniFileTest, ReadOnlyFolderRefusesTheFirstWrite)
 {
     put(kDefaultFile);
-    fs::permissions(dir_, fs::perms::owner_read | fs::perms::owner_exec | fs::perms::group_read |
-                              fs::perms::group_exec | fs::perms::others_read | fs::perms::others_exec);
+    fs::permissions(dir_,
+                    fs::perms::owner_read | fs::perms::owner_exec | fs::perms::group_read | fs::perms::group_exec
+                        | fs::perms::others_read | fs::perms::others_exec);
     EXPECT_EXIT(
         {
             if (::geteuid() == 0 && (::setgid(65534) != 0 || ::setuid(65534) != 0))

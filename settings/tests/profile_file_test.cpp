@@ -8,17 +8,16 @@ using settings::ProfileFile;
 
 TEST(ProfileFile, RewriteKeepsPlacesLineBreaksAndUnknownContent)
 {
-    ProfileFile file = ProfileFile::parse(
-        "; written by hand\r\n"
-        "[text]\r\n"
-        "  areawidth = 640  \r\n"
-        "Custom=keep me\r\n"
-        "\r\n"
-        "; the sound\r\n"
-        "[Extra]\r\n"
-        "Unknown=1\r\n"
-        "[Sound]\r\n"
-        "SoundVolume=5");
+    ProfileFile file = ProfileFile::parse("; written by hand\r\n"
+                                          "[text]\r\n"
+                                          "  areawidth = 640  \r\n"
+                                          "Custom=keep me\r\n"
+                                          "\r\n"
+                                          "; the sound\r\n"
+                                          "[Extra]\r\n"
+                                          "Unknown=1\r\n"
+                                          "[Sound]\r\n"
+                                          "SoundVolume=5");
     file.set("Text", "AreaWidth", "700");
     file.set("Text", "FontName", "Tahoma");
     file.set("Sound", "SoundEnabled", "1");
@@ -42,37 +41,48 @@ TEST(ProfileFile, RewriteKeepsPlacesLineBreaksAndUnknownContent)
 
 TEST(ProfileFile, LookUps)
 {
-    const ProfileFile file = ProfileFile::parse(
-        "Orphan=0\n"
-        "[Text]\n"
-        "AreaWidth=1\n"
-        "areawidth=2\n"
-        " FontName =  Tahoma Bold \t\n"
-        "Quoted=\"  padded \"\n"
-        "Half=\"open\n"
-        "Empty=\n"
-        ";Commented=1\n"
-        "#Hashed=1\n"
-        "Equals=a=b\n"
-        "[Sound]\n"
-        "Volume=3\n"
-        "[ TEXT ]\n"
-        "Later=4\n"
-        "[Unclosed\n"
-        "Stray=5\r"
-        "[]\n"
-        "Nameless=6\n");
+    const ProfileFile file = ProfileFile::parse("Orphan=0\n"
+                                                "[Text]\n"
+                                                "AreaWidth=1\n"
+                                                "areawidth=2\n"
+                                                " FontName =  Tahoma Bold \t\n"
+                                                "Quoted=\"  padded \"\n"
+                                                "Half=\"open\n"
+                                                "Empty=\n"
+                                                ";Commented=1\n"
+                                                "#Hashed=1\n"
+                                                "Equals=a=b\n"
+                                                "[Sound]\n"
+                                                "Volume=3\n"
+                                                "[ TEXT ]\n"
+                                                "Later=4\n"
+                                                "[Unclosed\n"
+                                                "Stray=5\r"
+                                                "[]\n"
+                                                "Nameless=6\n");
     const struct {
         const char* section;
         const char* key;
         std::optional<std::string_view> value;
     } cases[] = {
-        {"Text", "AreaWidth", "1"}, {"tEXT", "AREAWIDTH", "1"}, {"Text", "FontName", "Tahoma Bold"},
-        {"Text", "Quoted", "  padded "}, {"Text", "Half", "\"open"}, {"Text", "Empty", ""},
-        {"Text", "Commented", std::nullopt}, {"Text", ";Commented", std::nullopt}, {"Text", "Hashed", std::nullopt},
-        {"Text", "Equals", "a=b"}, {"Text", "Volume", std::nullopt}, {"Sound", "Volume", "3"},
-        {"Text", "Later", "4"}, {"Sound", "Later", std::nullopt}, {"Text", "Stray", "5"},
-        {"", "Nameless", "6"}, {"", "Orphan", std::nullopt}, {"Missing", "AreaWidth", std::nullopt},
+        {"Text", "AreaWidth", "1"},
+        {"tEXT", "AREAWIDTH", "1"},
+        {"Text", "FontName", "Tahoma Bold"},
+        {"Text", "Quoted", "  padded "},
+        {"Text", "Half", "\"open"},
+        {"Text", "Empty", ""},
+        {"Text", "Commented", std::nullopt},
+        {"Text", ";Commented", std::nullopt},
+        {"Text", "Hashed", std::nullopt},
+        {"Text", "Equals", "a=b"},
+        {"Text", "Volume", std::nullopt},
+        {"Sound", "Volume", "3"},
+        {"Text", "Later", "4"},
+        {"Sound", "Later", std::nullopt},
+        {"Text", "Stray", "5"},
+        {"", "Nameless", "6"},
+        {"", "Orphan", std::nullopt},
+        {"Missing", "AreaWidth", std::nullopt},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(std::string(c.section) + "/" + c.key);
@@ -98,9 +108,13 @@ TEST(ProfileFile, ByteOrderMarksAreReadAndKept)
     const struct {
         std::string before, after;
     } cases[] = {
-        {"\xEF\xBB\xBF[Text]\r\nFontName=Gr\xC3\xB6\xC3\x9F" "e\r\n", "\xEF\xBB\xBF[Text]\r\nFontName=\xC3\x86r\xC3\xB8\r\n"},
-        {utf16Bytes(u"[Text]\r\nFontName=Gr\u00F6\u00DFe\r\n", false), utf16Bytes(u"[Text]\r\nFontName=\u00C6r\u00F8\r\n", false)},
-        {utf16Bytes(u"[Text]\r\nFontName=Gr\u00F6\u00DFe\r\n", true), utf16Bytes(u"[Text]\r\nFontName=\u00C6r\u00F8\r\n", true)},
+        {"\xEF\xBB\xBF[Text]\r\nFontName=Gr\xC3\xB6\xC3\x9F"
+         "e\r\n",
+         "\xEF\xBB\xBF[Text]\r\nFontName=\xC3\x86r\xC3\xB8\r\n"},
+        {utf16Bytes(u"[Text]\r\nFontName=Gr\u00F6\u00DFe\r\n", false),
+         utf16Bytes(u"[Text]\r\nFontName=\u00C6r\u00F8\r\n", false)},
+        {utf16Bytes(u"[Text]\r\nFontName=Gr\u00F6\u00DFe\r\n", true),
+         utf16Bytes(u"[Text]\r\nFontName=\u00C6r\u00F8\r\n", true)},
         // Without a mark, UTF-16 is told by its NUL bytes and stays UTF-16.
         {utf16Bytes(u"[Text]\r\nFontName=Gr\u00F6\u00DFe\r\n", false, false),
          utf16Bytes(u"[Text]\r\nFontName=\u00C6r\u00F8\r\n", false, false)},
@@ -109,7 +123,9 @@ TEST(ProfileFile, ByteOrderMarksAreReadAndKept)
     };
     for (const auto& c : cases) {
         ProfileFile file = ProfileFile::parse(c.before);
-        EXPECT_EQ(file.find("Text", "FontName"), "Gr\xC3\xB6\xC3\x9F" "e");
+        EXPECT_EQ(file.find("Text", "FontName"),
+                  "Gr\xC3\xB6\xC3\x9F"
+                  "e");
         file.set("Text", "FontName", "\xC3\x86r\xC3\xB8");
         EXPECT_EQ(file.bytes(), c.after);
     }

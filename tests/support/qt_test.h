@@ -29,6 +29,6 @@ int runRegistered(int argc, char** argv);
 
 #define QT_TEST_JOIN2(a, b) a##b
 #define QT_TEST_JOIN(a, b) QT_TEST_JOIN2(a, b)
-#define QT_TEST_CLASS(...)                                               \
-    static const qt_test::Registration QT_TEST_JOIN(qtTestRegistration, __LINE__)( \
-        [] { return static_cast<QObject*>(new __VA_ARGS__); })
+#define QT_TEST_CLASS(...)                                              \
+    static const qt_test::Registration QT_TEST_JOIN(qtTestRegistration, \
+                                                    __LINE__)([] { return static_cast<QObject*>(new __VA_ARGS__); })

@@ -73,12 +73,15 @@ private:
             if (f.parent == 0) {
                 if (++roots > 1 || subtree(x, f) != 0)
                     return false;
-            } else if (f.parent != x && start[f.parent] != kNotPassed && !tied(f.parent, *map_.fragment(f.parent), x, f)) {
+            } else if (f.parent != x && start[f.parent] != kNotPassed
+                       && !tied(f.parent, *map_.fragment(f.parent), x, f)) {
                 return false;
             }
-            if (f.left != 0 && f.left != x && start[f.left] != kNotPassed && !tied(x, f, f.left, *map_.fragment(f.left)))
+            if (f.left != 0 && f.left != x && start[f.left] != kNotPassed
+                && !tied(x, f, f.left, *map_.fragment(f.left)))
                 return false;
-            if (f.right != 0 && f.right != x && start[f.right] != kNotPassed && !tied(x, f, f.right, *map_.fragment(f.right)))
+            if (f.right != 0 && f.right != x && start[f.right] != kNotPassed
+                && !tied(x, f, f.right, *map_.fragment(f.right)))
                 return false;
         }
         return roots == 1;

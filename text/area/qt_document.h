@@ -50,12 +50,12 @@ void fillQtDocument(QTextDocument& target, const Document& source, const Default
 // that the saved file looks the same in any other program. `pictures` are
 // the pictures of the last load; image characters refer to them by index.
 // With `kept`, anchors are read back (each once, where it first stands).
-Document readQtDocument(const QTextDocument& source, const std::vector<Picture>& pictures,
-                        const DefaultFont& font, int dotsPerInch, const KeptFromLoad* kept = nullptr);
+Document readQtDocument(const QTextDocument& source, const std::vector<Picture>& pictures, const DefaultFont& font,
+                        int dotsPerInch, const KeptFromLoad* kept = nullptr);
 
 // The RTF file of `source`, written as it is read: the bytes
 // writeRtf(readQtDocument(...)) gives, without building the model.
-RtfFile writeQtDocumentRtf(const QTextDocument& source, const std::vector<Picture>& pictures,
-                           const DefaultFont& font, int dotsPerInch, const KeptFromLoad* kept = nullptr);
+RtfFile writeQtDocumentRtf(const QTextDocument& source, const std::vector<Picture>& pictures, const DefaultFont& font,
+                           int dotsPerInch, const KeptFromLoad* kept = nullptr);
 
 } // namespace text

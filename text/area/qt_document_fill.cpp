@@ -111,8 +111,10 @@ void Filler::text(std::u16string_view text, const CharFormat& format, const QStr
         return;
     }
     // The table copies the characters into its own buffer.
-    document_.insert(position_, QString::fromRawData(reinterpret_cast<const QChar*>(text.data()), static_cast<qsizetype>(text.size())),
-                     charIndex(format));
+    document_.insert(
+        position_,
+        QString::fromRawData(reinterpret_cast<const QChar*>(text.data()), static_cast<qsizetype>(text.size())),
+        charIndex(format));
     position_ += static_cast<int>(text.size());
 }
 
@@ -193,7 +195,8 @@ void Filler::paragraph(const Paragraph& p)
                     ++from;
                     continue;
                 }
-                const size_t stop = next < p.anchors.size() ? std::clamp<size_t>(p.anchors[next].offset, from, end) : end;
+                const size_t stop
+                    = next < p.anchors.size() ? std::clamp<size_t>(p.anchors[next].offset, from, end) : end;
                 text(all.substr(from, stop - from), run.format);
                 from = stop;
             }

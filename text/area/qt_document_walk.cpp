@@ -38,8 +38,8 @@ size_t findBlockSeparator(const char16_t* units, size_t count)
     const __m128i frameMask = _mm_set1_epi16(static_cast<short>(0xFFFE));
     const auto firstHit = [&](size_t at) {
         const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(units + at));
-        const __m128i hit = _mm_or_si128(_mm_cmpeq_epi16(v, paragraph),
-                                         _mm_cmpeq_epi16(_mm_and_si128(v, frameMask), frame));
+        const __m128i hit
+            = _mm_or_si128(_mm_cmpeq_epi16(v, paragraph), _mm_cmpeq_epi16(_mm_and_si128(v, frameMask), frame));
         const auto mask = static_cast<unsigned>(_mm_movemask_epi8(hit));
         return mask ? at + static_cast<size_t>(__builtin_ctz(mask)) / 2 : count;
     };
@@ -333,10 +333,7 @@ public:
         }
     }
 
-    void beginParagraph(const ParagraphFormat& format)
-    {
-        doc_.paragraphs.emplace_back().format = format;
-    }
+    void beginParagraph(const ParagraphFormat& format) { doc_.paragraphs.emplace_back().format = format; }
 
     void text(std::u16string_view text, const CharFormat& format, uint32_t)
     {
@@ -427,8 +424,8 @@ private:
 
 } // namespace
 
-Document readQtDocument(const QTextDocument& source, const std::vector<Picture>& pictures,
-                        const DefaultFont& font, int dotsPerInch, const KeptFromLoad* kept)
+Document readQtDocument(const QTextDocument& source, const std::vector<Picture>& pictures, const DefaultFont& font,
+                        int dotsPerInch, const KeptFromLoad* kept)
 {
     Document doc;
     doc.paragraphs.clear();
@@ -445,8 +442,8 @@ Document readQtDocument(const QTextDocument& source, const std::vector<Picture>&
     return doc;
 }
 
-RtfFile writeQtDocumentRtf(const QTextDocument& source, const std::vector<Picture>& pictures,
-                               const DefaultFont& font, int dotsPerInch, const KeptFromLoad* kept)
+RtfFile writeQtDocumentRtf(const QTextDocument& source, const std::vector<Picture>& pictures, const DefaultFont& font,
+                           int dotsPerInch, const KeptFromLoad* kept)
 {
     std::vector<Font> fonts;
     // Formatting takes room too: too little costs a copy of everything

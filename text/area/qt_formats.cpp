@@ -16,7 +16,10 @@ double twipsToPixels(int32_t twips, int dpi) { return twips / 1440.0 * dpi; }
 int32_t pixelsToTwips(double pixels, int dpi) { return static_cast<int32_t>(std::lround(pixels * 1440.0 / dpi)); }
 
 QString toQString(const std::u16string& s) { return QString::fromUtf16(s.data(), static_cast<qsizetype>(s.size())); }
-std::u16string fromQString(const QString& s) { return std::u16string(reinterpret_cast<const char16_t*>(s.utf16()), static_cast<size_t>(s.size())); }
+std::u16string fromQString(const QString& s)
+{
+    return std::u16string(reinterpret_cast<const char16_t*>(s.utf16()), static_cast<size_t>(s.size()));
+}
 
 Qt::Alignment toQt(Alignment a)
 {
@@ -85,14 +88,9 @@ ParagraphFormat fromQtBlockFormat(const QTextBlockFormat& f, int dpi)
         p.lineSpacing = static_cast<int32_t>(std::lround(f.lineHeight() * 240.0 / 100.0));
         p.lineSpacingMultiple = true;
         break;
-    case QTextBlockFormat::MinimumHeight:
-        p.lineSpacing = pixelsToTwips(f.lineHeight(), dpi);
-        break;
-    case QTextBlockFormat::FixedHeight:
-        p.lineSpacing = -pixelsToTwips(f.lineHeight(), dpi);
-        break;
-    default:
-        break;
+    case QTextBlockFormat::MinimumHeight: p.lineSpacing = pixelsToTwips(f.lineHeight(), dpi); break;
+    case QTextBlockFormat::FixedHeight: p.lineSpacing = -pixelsToTwips(f.lineHeight(), dpi); break;
+    default: break;
     }
     return p;
 }

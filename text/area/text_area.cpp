@@ -31,7 +31,6 @@ int mulDiv(int a, int b, int c)
     return static_cast<int>(std::clamp<long long>(p < 0 ? -q : q, INT_MIN, INT_MAX));
 }
 
-
 } // namespace
 
 TextArea::TextArea(QWidget* parent) : QWidget(parent), editor_(new TextEditor(this))
@@ -159,10 +158,7 @@ void TextArea::SetFrameVisible(bool visible)
     update();
 }
 
-void TextArea::FocusText()
-{
-    editor_->setFocus(Qt::OtherFocusReason);
-}
+void TextArea::FocusText() { editor_->setFocus(Qt::OtherFocusReason); }
 
 void TextArea::placeEditor()
 {

@@ -39,10 +39,7 @@ private:
 
 } // namespace
 
-QMimeData* TextEditor::createMimeDataFromSelection() const
-{
-    return new FragmentMimeData(textCursor().selection());
-}
+QMimeData* TextEditor::createMimeDataFromSelection() const { return new FragmentMimeData(textCursor().selection()); }
 
 void TextEditor::insertFromMimeData(const QMimeData* source)
 {

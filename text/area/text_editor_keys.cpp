@@ -16,10 +16,22 @@ namespace text {
 namespace {
 
 enum class EditKey {
-    Bold, Italic, Underline,
-    AlignLeft, AlignCenter, AlignRight, AlignJustify,
-    SingleSpacing, DoubleSpacing, OneAndHalfSpacing,
-    Undo, Redo, SelectAll, Cut, Copy, Paste,
+    Bold,
+    Italic,
+    Underline,
+    AlignLeft,
+    AlignCenter,
+    AlignRight,
+    AlignJustify,
+    SingleSpacing,
+    DoubleSpacing,
+    OneAndHalfSpacing,
+    Undo,
+    Redo,
+    SelectAll,
+    Cut,
+    Copy,
+    Paste,
 };
 
 struct KeyBinding {

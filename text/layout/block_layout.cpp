@@ -88,7 +88,8 @@ public:
         const QScriptItem& first = items[i];
         const int format = engine_->formatIndex(&first);
         while (++i < items.size() && engine_->formatIndex(&items[i]) == format
-               && items[i].analysis.script == first.analysis.script && items[i].analysis.flags == first.analysis.flags) {
+               && items[i].analysis.script == first.analysis.script
+               && items[i].analysis.flags == first.analysis.flags) {
         }
         uniformFrom_ = first.position;
         uniformEnd_ = i < items.size() ? items[i].position : length_;
@@ -214,7 +215,7 @@ constexpr int kKeepShapingFrom = 65536;
 // How many such paragraphs keep it: each holds tens of bytes a character.
 constexpr size_t kShapingKept = 2;
 
-}  // namespace
+} // namespace
 
 // A QTextLayout drops its paragraph's shaping after laying out and after
 // every paint, and shapes the whole paragraph again at the next paint or
@@ -390,4 +391,4 @@ void DocumentLayout::placeLines(const QTextBlock& block, std::vector<int64_t>&& 
     rememberBounds(layout);
 }
 
-}  // namespace text
+} // namespace text

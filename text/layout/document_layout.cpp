@@ -26,11 +26,10 @@ constexpr int kReuseLinesFrom = 2048;
 bool sameOption(const QTextOption& a, const QTextOption& b)
 {
     return a.alignment() == b.alignment() && a.wrapMode() == b.wrapMode() && a.flags() == b.flags()
-        && a.tabStopDistance() == b.tabStopDistance() && a.textDirection() == b.textDirection()
-        && a.tabs() == b.tabs();
+        && a.tabStopDistance() == b.tabStopDistance() && a.textDirection() == b.textDirection() && a.tabs() == b.tabs();
 }
 
-}  // namespace
+} // namespace
 
 bool DocumentLayout::Settings::sameGeometry(const Settings& other) const
 {
@@ -92,8 +91,8 @@ qreal DocumentLayout::scale() const
 
 void DocumentLayout::documentChanged(int from, int charsRemoved, int charsAdded)
 {
-    marginCache_.clear();  // format indices change when the document is cleared
-    bounds_.clear();       // an edit may clear any paragraph's lines
+    marginCache_.clear(); // format indices change when the document is cleared
+    bounds_.clear();      // an edit may clear any paragraph's lines
     const Settings now = currentSettings();
     const bool full = charsRemoved == 0 && charsAdded == now.characterCount;
     const bool sameText = now.blockCount == settings_.blockCount && now.characterCount == settings_.characterCount
@@ -106,7 +105,7 @@ void DocumentLayout::documentChanged(int from, int charsRemoved, int charsAdded)
         shaped_.clear();
     const bool sameGeometry = now.sameGeometry(settings_);
     if (full && sameText && sameGeometry)
-        return;  // QTextEdit sets the same page size on every resize
+        return; // QTextEdit sets the same page size on every resize
     applySettings(now);
     if (full && sameText) {
         relayoutAll();
@@ -224,11 +223,11 @@ DocumentLayout* installDocumentLayout(QTextEdit* edit)
     if (!layout) {
         const int width = edit->cursorWidth();
         layout = new DocumentLayout(doc);
-        doc->setDocumentLayout(layout);  // deletes the previous layout
+        doc->setDocumentLayout(layout); // deletes the previous layout
         layout->setCursorWidth(width);
     }
     layout->setView(edit);
     return layout;
 }
 
-}  // namespace text
+} // namespace text

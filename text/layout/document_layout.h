@@ -97,6 +97,7 @@ private:
         int32_t left = 0;
         int32_t right = 0;
     };
+
 public:
     // An edit inside one long paragraph whose lines are still those of the
     // text before it: its lines before the edit and after the point where
@@ -119,7 +120,6 @@ public:
     };
 
 private:
-
     Settings currentSettings() const;
     void applySettings(const Settings& settings);
     void rebuild();
@@ -150,12 +150,10 @@ private:
     void rememberBounds(const QTextLayout* layout) const;
     QRectF linesRect(const QTextLayout* layout) const;
 
-    void drawBlock(QPainter* painter, const PaintContext& context, const QTextBlock& block,
-                   const QRectF& clip) const;
+    void drawBlock(QPainter* painter, const PaintContext& context, const QTextBlock& block, const QRectF& clip) const;
     void drawListMarker(QPainter* painter, const PaintContext& context, const QTextBlock& block,
                         const QTextCharFormat* selection) const;
-    int hitBlock(const QTextBlock& block, const QPointF& point, Qt::HitTestAccuracy accuracy,
-                 bool* exact) const;
+    int hitBlock(const QTextBlock& block, const QPointF& point, Qt::HitTestAccuracy accuracy, bool* exact) const;
     qreal scale() const;
 
     void reportSize() const;
@@ -188,4 +186,4 @@ private:
 // document owns. Calling it again on the same document changes nothing.
 DocumentLayout* installDocumentLayout(QTextEdit* edit);
 
-}  // namespace text
+} // namespace text

@@ -22,4 +22,4 @@ constexpr int64_t kLineReach = (int64_t{1} << 30) - (int64_t{1} << 20);
 // A line's y as a layout can hold it: lines out of reach wait at its edges.
 inline int32_t lineY(int64_t y) { return static_cast<int32_t>(std::clamp(y, -kLineReach, kLineReach)); }
 
-}  // namespace text::fixed
+} // namespace text::fixed

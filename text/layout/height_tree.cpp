@@ -213,10 +213,7 @@ int HeightTree::indexAt(int64_t offset) const
     return index > 0 ? index - 1 : 0;
 }
 
-int HeightTree::firstUnmeasured(int index) const
-{
-    return findUnmeasured(root_, 0, index);
-}
+int HeightTree::firstUnmeasured(int index) const { return findUnmeasured(root_, 0, index); }
 
 // Subtrees with no unmeasured entry, or wholly before index, are skipped,
 // so this visits O(log n) nodes.
@@ -250,4 +247,4 @@ void HeightTree::clear()
     root_ = -1;
 }
 
-}  // namespace text
+} // namespace text

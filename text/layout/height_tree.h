@@ -13,11 +13,11 @@ namespace text {
 // unit Qt's text engine measures in, so that sums come out exactly as its
 // own layout adds them.
 struct BlockExtent {
-    int64_t height = 0;  // from the first line's top to the last line's bottom: one paragraph may pass 32 bits
-    int32_t gap = 0;     // space above it: the larger of its top and the previous bottom margin
+    int64_t height = 0; // from the first line's top to the last line's bottom: one paragraph may pass 32 bits
+    int32_t gap = 0;    // space above it: the larger of its top and the previous bottom margin
     int32_t topMargin = 0;
     int32_t bottomMargin = 0;
-    bool measured = false;  // false: height is an estimate, the lines are not laid out
+    bool measured = false; // false: height is an estimate, the lines are not laid out
 
     int64_t span() const { return gap + height; }
 };
@@ -29,7 +29,7 @@ public:
     HeightTree();
 
     int size() const;
-    int64_t total() const;  // sum of every span
+    int64_t total() const; // sum of every span
     int unmeasuredCount() const;
 
     const BlockExtent& at(int index) const;
@@ -64,7 +64,7 @@ private:
     int unmeasuredOf(int n) const { return n < 0 ? 0 : nodes_[n].unmeasured; }
     void pull(int n);
     int merge(int a, int b);
-    void split(int n, int count, int& a, int& b);  // a gets the first count entries
+    void split(int n, int count, int& a, int& b); // a gets the first count entries
     int build(const std::vector<BlockExtent>& extents);
     int newNode(const BlockExtent& extent, uint32_t priority);
     void freeTree(int n);
@@ -77,4 +77,4 @@ private:
     std::minstd_rand random_;
 };
 
-}  // namespace text
+} // namespace text

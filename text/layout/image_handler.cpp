@@ -28,7 +28,7 @@ QImage imageOf(QTextDocument* doc, const QTextImageFormat& format)
     return image;
 }
 
-}  // namespace
+} // namespace
 
 QSizeF ImageHandler::intrinsicSize(QTextDocument* doc, int posInDocument, const QTextFormat& format)
 {
@@ -42,9 +42,11 @@ QSizeF ImageHandler::intrinsicSize(QTextDocument* doc, int posInDocument, const 
         image = imageOf(doc, f);
         const QSizeF own = image.deviceIndependentSize();
         if (!hasWidth)
-            size.setWidth(hasHeight && own.height() > 0 ? qRound(size.height() * own.width() / own.height()) : own.width());
+            size.setWidth(hasHeight && own.height() > 0 ? qRound(size.height() * own.width() / own.height())
+                                                        : own.width());
         if (!hasHeight)
-            size.setHeight(hasWidth && own.width() > 0 ? qRound(size.width() * own.height() / own.width()) : own.height());
+            size.setHeight(hasWidth && own.width() > 0 ? qRound(size.width() * own.height() / own.width())
+                                                       : own.height());
     }
     if (const QPaintDevice* device = doc->documentLayout()->paintDevice()) {
         if (image.isNull())
@@ -64,4 +66,4 @@ void ImageHandler::drawObject(QPainter* painter, const QRectF& rect, QTextDocume
         painter->drawImage(rect, image);
 }
 
-}  // namespace text
+} // namespace text

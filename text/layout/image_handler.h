@@ -20,4 +20,4 @@ public:
                     const QTextFormat& format) override;
 };
 
-}  // namespace text
+} // namespace text

@@ -162,7 +162,7 @@ void DocumentLayout::draw(QPainter* painter, const PaintContext& context)
         placed(block, index, context.clip.isValid() ? context.clip.top() : viewTop());
         drawBlock(painter, context, block, clip);
     }
-    reportSize();  // deferred: the scroll range must not change while painting
+    reportSize(); // deferred: the scroll range must not change while painting
     drawing_ = false;
     if (!viewPainted_) {
         viewPainted_ = true;
@@ -176,7 +176,8 @@ void DocumentLayout::drawBlock(QPainter* painter, const PaintContext& context, c
 {
     const QTextLayout* layout = block.layout();
     const QRectF r = linesRect(layout).translated(layout->position());
-    if (!block.isVisible() || (context.clip.isValid() && (r.bottom() < context.clip.y() || r.top() > context.clip.bottom())))
+    if (!block.isVisible()
+        || (context.clip.isValid() && (r.bottom() < context.clip.y() || r.top() > context.clip.bottom())))
         return;
     const QTextBlockFormat format = block.blockFormat();
     const QBrush background = format.background();
@@ -206,7 +207,7 @@ void DocumentLayout::drawBlock(QPainter* painter, const PaintContext& context, c
             selections.append(o);
         }
         if (start < 0 && end >= 1)
-            markerSelection = &range.format;  // a selection from before the item takes its marker
+            markerSelection = &range.format; // a selection from before the item takes its marker
     }
     drawListMarker(painter, context, block, markerSelection);
 
@@ -275,12 +276,12 @@ int DocumentLayout::hitBlock(const QTextBlock& block, const QPointF& point, Qt::
             offset = qMax(offset, line.textStart() + line.textLength());
         } else {
             *exact = lr.left() <= p.x() && lr.right() >= p.x();
-            offset = line.xToCursor(p.x(), accuracy == Qt::ExactHit ? QTextLine::CursorOnCharacter
-                                                                     : QTextLine::CursorBetweenCharacters);
+            offset = line.xToCursor(
+                p.x(), accuracy == Qt::ExactHit ? QTextLine::CursorOnCharacter : QTextLine::CursorBetweenCharacters);
             break;
         }
     }
     return block.position() + offset;
 }
 
-}  // namespace text
+} // namespace text

@@ -20,7 +20,7 @@ namespace {
 // Idle layout works in slices short enough not to delay a keystroke.
 constexpr qint64 kIdleSliceNs = 4'000'000;
 
-}  // namespace
+} // namespace
 
 void DocumentLayout::resetEstimator()
 {
@@ -153,7 +153,7 @@ void DocumentLayout::timerEvent(QTimerEvent* event)
         reportSize();
     } else if (event->timerId() == idleTimer_.timerId()) {
         if (view_ && !viewPainted_)
-            idleTimer_.stop();  // the first paint starts it again
+            idleTimer_.stop(); // the first paint starts it again
         else
             measureIdle(kIdleSliceNs);
     } else {
@@ -163,7 +163,7 @@ void DocumentLayout::timerEvent(QTimerEvent* event)
 
 void DocumentLayout::clearNearViewAndCaret()
 {
-    const int reach = 200;  // paragraphs: more than two screens of one-line ones
+    const int reach = 200; // paragraphs: more than two screens of one-line ones
     const auto clearAround = [&](int index) {
         const int first = qMax(0, index - reach);
         QTextBlock b = document()->findBlockByNumber(first);
@@ -220,4 +220,4 @@ qreal DocumentLayout::viewTop() const { return view_ ? view_->verticalScrollBar(
 
 void DocumentLayout::finishLayout() { measureIdle(-1); }
 
-}  // namespace text
+} // namespace text

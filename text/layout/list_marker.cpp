@@ -26,7 +26,7 @@ bool isShape(int style)
         || style == QTextListFormat::ListSquare;
 }
 
-}  // namespace
+} // namespace
 
 void DocumentLayout::drawListMarker(QPainter* painter, const PaintContext& context, const QTextBlock& block,
                                     const QTextCharFormat* selection) const
@@ -84,7 +84,7 @@ void DocumentLayout::drawListMarker(QPainter* painter, const PaintContext& conte
         painter->fillRect(r, brush);
     } else if (style == QTextListFormat::ListCircle) {
         painter->setPen(QPen(brush, 0));
-        painter->drawEllipse(r.translated(0.5, 0.5));  // on pixel centres, as sharp as Qt's
+        painter->drawEllipse(r.translated(0.5, 0.5)); // on pixel centres, as sharp as Qt's
     } else {
         painter->setBrush(brush);
         painter->setPen(Qt::NoPen);
@@ -93,4 +93,4 @@ void DocumentLayout::drawListMarker(QPainter* painter, const PaintContext& conte
     painter->restore();
 }
 
-}  // namespace text
+} // namespace text

@@ -16,17 +16,10 @@ void RtfFormatWriter::paragraph(RtfOutput& out, const ParagraphFormat& format)
     paragraph_ = format;
     out += "\\pard";
     switch (format.alignment) {
-    case Alignment::Left:
-        break;
-    case Alignment::Center:
-        out += "\\qc";
-        break;
-    case Alignment::Right:
-        out += "\\qr";
-        break;
-    case Alignment::Justify:
-        out += "\\qj";
-        break;
+    case Alignment::Left: break;
+    case Alignment::Center: out += "\\qc"; break;
+    case Alignment::Right: out += "\\qr"; break;
+    case Alignment::Justify: out += "\\qj"; break;
     }
     const std::pair<std::string_view, int32_t> lengths[] = {
         {"li", format.leftIndent},  {"ri", format.rightIndent}, {"fi", format.firstLineIndent},

@@ -17,8 +17,8 @@ bool namesFont(std::string_view word) { return word == "f" || word == "af"; }
 bool namesColor(std::string_view word)
 {
     static constexpr std::array<std::string_view, 13> kWords = {
-        "cf", "cb", "highlight", "chcbpat", "chcfpat", "cbpat", "cfpat",
-        "brdrcf", "clcbpat", "clcfpat", "trcbpat", "trcfpat", "ulc",
+        "cf",     "cb",      "highlight", "chcbpat", "chcfpat", "cbpat", "cfpat",
+        "brdrcf", "clcbpat", "clcfpat",   "trcbpat", "trcfpat", "ulc",
     };
     return std::find(kWords.begin(), kWords.end(), word) != kWords.end();
 }
@@ -38,7 +38,7 @@ bool isDocumentGroup(std::string_view name)
 bool isNeverKept(std::string_view name)
 {
     return name == "nesttableprops" || name == "nonesttables" || name == "pn" || name == "nonshppict"
-           || name == "quelmarjournal";
+        || name == "quelmarjournal";
 }
 
 bool isHeaderOrFooter(std::string_view name) { return name.starts_with("header") || name.starts_with("footer"); }
@@ -46,8 +46,8 @@ bool isHeaderOrFooter(std::string_view name) { return name.starts_with("header")
 // Groups that belong to a place in the text even before the first character.
 bool isInline(std::string_view name)
 {
-    return name == "footnote" || name == "annotation" || name.starts_with("atn") || name.starts_with("atrf") ||
-           name.starts_with("bkmk") || name == "xe" || name == "tc" || name == "rxe" || name == "txe";
+    return name == "footnote" || name == "annotation" || name.starts_with("atn") || name.starts_with("atrf")
+        || name.starts_with("bkmk") || name == "xe" || name == "tc" || name == "rxe" || name == "txe";
 }
 
 // Whether `text` ends in a control word (\name or \name-12) that a letter
@@ -142,8 +142,8 @@ size_t RtfReader::keepSource(size_t begin, size_t end, bool wholeGroup, KeptGrou
         const RtfToken token = tokens.next();
         if (token.kind == RtfToken::Kind::End)
             break;
-        const bool control = token.kind == RtfToken::Kind::ControlWord || token.kind == RtfToken::Kind::ControlSymbol ||
-                             token.kind == RtfToken::Kind::HexByte;
+        const bool control = token.kind == RtfToken::Kind::ControlWord || token.kind == RtfToken::Kind::ControlSymbol
+            || token.kind == RtfToken::Kind::HexByte;
         lastControl = control ? token.offset : end;
         // A word after \* names a destination, whatever its name: it stays.
         const bool starred = afterStar;
@@ -232,8 +232,8 @@ size_t RtfReader::keepSource(size_t begin, size_t end, bool wholeGroup, KeptGrou
             // space after it delimits it; elsewhere its own delimiter goes.
             const char next = from < sourceEnd ? input_[from] : '\0';
             if (endsWithControlWord(out.source)) {
-                if ((next >= 'a' && next <= 'z') || (next >= 'A' && next <= 'Z') || (next >= '0' && next <= '9') ||
-                    next == '-')
+                if ((next >= 'a' && next <= 'z') || (next >= 'A' && next <= 'Z') || (next >= '0' && next <= '9')
+                    || next == '-')
                     out.source += ' ';
             } else if (next == ' ') {
                 ++from;
@@ -276,8 +276,8 @@ void RtfReader::fieldResult()
     // Text read before the result (a broken field) is shown already; the
     // opening kept would bring it back twice. A field standing in another's
     // instruction is kept with that one.
-    if (document_.paragraphs.size() != field.paragraphs || paragraph_.text.size() != field.text ||
-        (fields_.size() > 1 && !fields_[fields_.size() - 2].resultKept))
+    if (document_.paragraphs.size() != field.paragraphs || paragraph_.text.size() != field.text
+        || (fields_.size() > 1 && !fields_[fields_.size() - 2].resultKept))
         return;
     KeptGroup kept;
     kept.kind = KeptGroup::Kind::FieldStart;
@@ -297,8 +297,8 @@ void RtfReader::closeField(size_t endOffset)
     if (field.resultKept) {
         kept.kind = KeptGroup::Kind::FieldEnd;
         kept.source = "}}";
-    } else if (document_.paragraphs.size() == field.paragraphs && paragraph_.text.size() == field.text &&
-               (fields_.empty() || fields_.back().resultKept)) {
+    } else if (document_.paragraphs.size() == field.paragraphs && paragraph_.text.size() == field.text
+               && (fields_.empty() || fields_.back().resultKept)) {
         // A field without a result shows nothing: kept whole.
         keepSource(field.start, endOffset, true, kept);
     } else {
@@ -326,8 +326,8 @@ void RtfReader::closeOpenFields()
 
 void RtfReader::pageSetting(const RtfToken& token)
 {
-    if (std::find(settingNames_.begin(), settingNames_.end(), token.text) != settingNames_.end() ||
-        settingNames_.size() >= 64)
+    if (std::find(settingNames_.begin(), settingNames_.end(), token.text) != settingNames_.end()
+        || settingNames_.size() >= 64)
         return;
     settingNames_.push_back(token.text);
     settings_ += '\\';

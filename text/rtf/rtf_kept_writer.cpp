@@ -10,9 +10,7 @@ namespace text {
 void RtfKeptWriter::kept(RtfOutput& out, const KeptGroup& group)
 {
     switch (group.kind) {
-    case KeptGroup::Kind::Whole:
-        source(out, group);
-        return;
+    case KeptGroup::Kind::Whole: source(out, group); return;
     case KeptGroup::Kind::FieldStart:
         source(out, group);
         fields_.push_back(format_.state());

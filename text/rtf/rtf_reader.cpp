@@ -14,10 +14,7 @@ namespace {
 // layout arithmetic of every later user far from overflow.
 constexpr int32_t kMaxTwips = 1000000;
 
-int32_t twips(const RtfToken& token)
-{
-    return std::clamp(token.parameter, -kMaxTwips, kMaxTwips);
-}
+int32_t twips(const RtfToken& token) { return std::clamp(token.parameter, -kMaxTwips, kMaxTwips); }
 
 bool isOn(const RtfToken& token) { return !token.hasParameter || token.parameter != 0; }
 
@@ -29,10 +26,8 @@ bool isDestination(RtfAction action)
     case RtfAction::Picture:
     case RtfAction::Skip:
     case RtfAction::Upr:
-    case RtfAction::ReadGroup:
-        return true;
-    default:
-        return false;
+    case RtfAction::ReadGroup: return true;
+    default: return false;
     }
 }
 
@@ -214,17 +209,10 @@ void RtfReader::dispatchWord(const RtfControlWord& word, const RtfToken& token)
             return;
         }
         break;
-    case RtfDestination::FontTable:
-        fontTableWord(word.action, token);
-        break;
-    case RtfDestination::ColorTable:
-        colorTableWord(word.action, token);
-        break;
-    case RtfDestination::Picture:
-        pictureWord(word.action, token, word);
-        return;
-    default:
-        break;
+    case RtfDestination::FontTable: fontTableWord(word.action, token); break;
+    case RtfDestination::ColorTable: colorTableWord(word.action, token); break;
+    case RtfDestination::Picture: pictureWord(word.action, token, word); return;
+    default: break;
     }
     applyDocumentWord(word.action, token);
 }
@@ -235,8 +223,9 @@ bool RtfReader::applyDestination(const RtfControlWord& word, size_t offset)
     // Tables and pictures stand in the body only; inside a picture every
     // group is part of its data, kept with it and not read.
     const bool inBody = state_.destination == RtfDestination::Text;
-    if (!inBody && (word.action == RtfAction::FontTable || word.action == RtfAction::ColorTable ||
-                    state_.destination == RtfDestination::Picture)) {
+    if (!inBody
+        && (word.action == RtfAction::FontTable || word.action == RtfAction::ColorTable
+            || state_.destination == RtfDestination::Picture)) {
         state_.destination = RtfDestination::Skip;
         return true;
     }
@@ -245,9 +234,7 @@ bool RtfReader::applyDestination(const RtfControlWord& word, size_t offset)
         state_.destination = RtfDestination::FontTable;
         fontEntry_ = FontEntry{};
         return true;
-    case RtfAction::ColorTable:
-        state_.destination = RtfDestination::ColorTable;
-        return true;
+    case RtfAction::ColorTable: state_.destination = RtfDestination::ColorTable; return true;
     case RtfAction::Picture:
         if (!pictureOpen_) {
             state_.destination = RtfDestination::Picture;
@@ -271,8 +258,7 @@ bool RtfReader::applyDestination(const RtfControlWord& word, size_t offset)
         if (state_.destination == RtfDestination::Upr)
             state_.destination = state_.beforeUpr;
         return true;
-    default:
-        return false;
+    default: return false;
     }
 }
 

@@ -22,9 +22,9 @@ struct RtfGroupState {
     ParagraphFormat paragraph;
     RtfDestination destination = RtfDestination::Text;
     RtfDestination beforeUpr = RtfDestination::Text; // what \ud returns to
-    int32_t unicodeSkip = 1;  // \ucN
-    uint32_t codePage = 0;    // of the current font; 0: the document's
-    size_t start = 0; // where the group's '{' stands
+    int32_t unicodeSkip = 1;                         // \ucN
+    uint32_t codePage = 0;                           // of the current font; 0: the document's
+    size_t start = 0;                                // where the group's '{' stands
 };
 
 class RtfReader {

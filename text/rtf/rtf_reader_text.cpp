@@ -13,19 +13,11 @@ constexpr char32_t kReplacement = 0xFFFD;
 void RtfReader::handleText(std::string_view bytes, bool highBytes)
 {
     switch (state_.destination) {
-    case RtfDestination::Text:
-        break;
-    case RtfDestination::FontTable:
-        fontTableText(bytes);
-        return;
-    case RtfDestination::ColorTable:
-        colorTableText(bytes);
-        return;
-    case RtfDestination::Picture:
-        pictureHex(bytes);
-        return;
-    default:
-        return;
+    case RtfDestination::Text: break;
+    case RtfDestination::FontTable: fontTableText(bytes); return;
+    case RtfDestination::ColorTable: colorTableText(bytes); return;
+    case RtfDestination::Picture: pictureHex(bytes); return;
+    default: return;
     }
     if (!highBytes && leadByte_ < 0) {
         appendAscii(bytes);
@@ -95,8 +87,8 @@ CodePageDecoder& RtfReader::decoder(uint32_t codePage)
 Run& RtfReader::currentRun(int32_t picture)
 {
     std::vector<Run>& runs = paragraph_.runs;
-    if (runs.empty() || picture != Run::kNoPicture || runs.back().picture != Run::kNoPicture ||
-        !(runs.back().format == state_.chars)) {
+    if (runs.empty() || picture != Run::kNoPicture || runs.back().picture != Run::kNoPicture
+        || !(runs.back().format == state_.chars)) {
         runs.push_back(Run{0, state_.chars, picture});
     }
     return runs.back();

@@ -30,8 +30,7 @@ void RtfReader::fontTableWord(RtfAction action, const RtfToken& token)
         skipLeft_ = state_.unicodeSkip - tokens_.skipText(state_.unicodeSkip);
         break;
     }
-    default:
-        break;
+    default: break;
     }
 }
 

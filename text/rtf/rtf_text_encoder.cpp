@@ -121,24 +121,12 @@ void RtfTextEncoder::text(RtfOutput& out, std::u16string_view text) const
             break;
         const char16_t c = text[i++];
         switch (c) {
-        case u'\\':
-            out += "\\\\";
-            break;
-        case u'{':
-            out += "\\{";
-            break;
-        case u'}':
-            out += "\\}";
-            break;
-        case u'\t':
-            out += "\\tab ";
-            break;
-        case u'\u2028':
-            out += "\\line ";
-            break;
-        default:
-            out.unicode(c, fallback(c));
-            break;
+        case u'\\': out += "\\\\"; break;
+        case u'{': out += "\\{"; break;
+        case u'}': out += "\\}"; break;
+        case u'\t': out += "\\tab "; break;
+        case u'\u2028': out += "\\line "; break;
+        default: out.unicode(c, fallback(c)); break;
         }
     }
 }

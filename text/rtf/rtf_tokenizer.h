@@ -13,8 +13,8 @@ struct RtfToken {
     enum class Kind : uint8_t { GroupStart, GroupEnd, ControlWord, ControlSymbol, HexByte, Text, End };
 
     Kind kind = Kind::End;
-    std::string_view text;  // the word's name, or the run of text
-    int32_t parameter = 0;  // clamped into 32 bits
+    std::string_view text; // the word's name, or the run of text
+    int32_t parameter = 0; // clamped into 32 bits
     bool hasParameter = false;
     bool highBytes = false; // the text holds bytes above 0x7F
     char symbol = 0;        // the character after the backslash

@@ -107,7 +107,9 @@ void RtfStreamWriter::Body::hexData(std::string_view data)
 }
 
 RtfStreamWriter::RtfStreamWriter(const std::vector<Font>& fonts, size_t sizeHint)
-    : body_(std::make_unique<Body>(fonts, sizeHint)) {}
+    : body_(std::make_unique<Body>(fonts, sizeHint))
+{
+}
 
 RtfStreamWriter::~RtfStreamWriter() = default;
 
@@ -194,9 +196,6 @@ RtfFile writeRtfFile(const Document& document)
     return writer.finish();
 }
 
-std::string writeRtf(const Document& document)
-{
-    return std::string(writeRtfFile(document).bytes());
-}
+std::string writeRtf(const Document& document) { return std::string(writeRtfFile(document).bytes()); }
 
 } // namespace text

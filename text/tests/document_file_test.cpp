@@ -34,7 +34,10 @@ protected:
         fs::remove_all(folder_);
     }
     std::string path(const std::string& name) const { return (folder_ / name).string(); }
-    static void write(const std::string& path, const std::string& bytes) { std::ofstream(path, std::ios::binary) << bytes; }
+    static void write(const std::string& path, const std::string& bytes)
+    {
+        std::ofstream(path, std::ios::binary) << bytes;
+    }
     static std::string contents(const std::string& path)
     {
         std::ifstream in(path, std::ios::binary);
@@ -49,7 +52,8 @@ Document sample()
     CharFormat bold;
     bold.bold = true;
     Document d;
-    d.paragraphs = {testing::makeParagraph({{"Hello ", {}}, {"world", bold}}), testing::makeParagraph({{"\xD0\xAF", {}}})};
+    d.paragraphs
+        = {testing::makeParagraph({{"Hello ", {}}, {"world", bold}}), testing::makeParagraph({{"\xD0\xAF", {}}})};
     return d;
 }
 

@@ -98,7 +98,8 @@ TEST_P(DocumentPrefetch, LoadTakesOnlyAReadAheadOfTheFileAsItIs)
     EXPECT_EQ(joinedText(loadReadAheadDocumentFile(c.loaded)), c.text);
     EXPECT_EQ(prefetchedDocumentsTaken() - before, c.taken ? 1u : 0u);
     // Used or not, it is gone: the next load reads the file itself.
-    EXPECT_EQ(joinedText(loadReadAheadDocumentFile("novel.rtf")), joinedText(loadReadAheadDocumentFile(fs::current_path() / "novel.rtf")));
+    EXPECT_EQ(joinedText(loadReadAheadDocumentFile("novel.rtf")),
+              joinedText(loadReadAheadDocumentFile(fs::current_path() / "novel.rtf")));
     EXPECT_EQ(prefetchedDocumentsTaken() - before, c.taken ? 1u : 0u);
 }
 
@@ -114,8 +115,9 @@ TEST_F(DocumentPrefetch, FailedReadAheadLeavesTheLoadItsOpenError)
         loadReadAheadDocumentFile("missing.rtf");
         FAIL() << "no error";
     } catch (const EFOpenError& e) {
-        EXPECT_STREQ(e.what(), ("Cannot open file \"" + (folder_ / "missing.rtf").string()
-                                + "\". No such file or directory").c_str());
+        EXPECT_STREQ(
+            e.what(),
+            ("Cannot open file \"" + (folder_ / "missing.rtf").string() + "\". No such file or directory").c_str());
     }
 }
 

@@ -20,8 +20,8 @@ void checkInvariants(const text::Document& d)
         for (const text::Run& run : p.runs) {
             if (run.length == 0)
                 std::abort();
-            if (run.picture != text::Run::kNoPicture &&
-                (run.picture < 0 || static_cast<size_t>(run.picture) >= d.pictures.size() || run.length != 1))
+            if (run.picture != text::Run::kNoPicture
+                && (run.picture < 0 || static_cast<size_t>(run.picture) >= d.pictures.size() || run.length != 1))
                 std::abort();
             if (run.format.font >= 0 && static_cast<size_t>(run.format.font) >= d.fonts.size())
                 std::abort();
@@ -30,8 +30,8 @@ void checkInvariants(const text::Document& d)
         if (covered != p.text.size())
             std::abort();
         for (size_t i = 0; i < p.anchors.size(); ++i) {
-            if (p.anchors[i].offset > p.text.size() || p.anchors[i].kept >= d.kept.size() ||
-                (i > 0 && p.anchors[i].offset < p.anchors[i - 1].offset))
+            if (p.anchors[i].offset > p.text.size() || p.anchors[i].kept >= d.kept.size()
+                || (i > 0 && p.anchors[i].offset < p.anchors[i - 1].offset))
                 std::abort();
         }
     }

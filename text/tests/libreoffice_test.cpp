@@ -57,9 +57,9 @@ protected:
     // Runs soffice with its own profile, so a desktop session does not interfere.
     std::string convert(const std::string& filter)
     {
-        const std::string command = "cd '" + folder_.string() + "' && HOME='" + folder_.string() +
-                                    "' timeout 120 soffice --headless --norestore --convert-to '" + filter +
-                                    "' --outdir out saved.rtf >/dev/null 2>&1";
+        const std::string command = "cd '" + folder_.string() + "' && HOME='" + folder_.string()
+            + "' timeout 120 soffice --headless --norestore --convert-to '" + filter
+            + "' --outdir out saved.rtf >/dev/null 2>&1";
         EXPECT_EQ(std::system(command.c_str()), 0) << command;
         const std::string extension = filter.substr(0, filter.find(':'));
         std::ifstream in(folder_ / "out" / ("saved." + extension), std::ios::binary);
@@ -74,8 +74,9 @@ TEST_F(LibreOffice, ReadsTheSameText)
     std::string text = convert("txt:Text (encoded):UTF8");
     if (text.starts_with("\xEF\xBB\xBF"))
         text.erase(0, 3);
-    EXPECT_EQ(text, "Plain and bold text {braces} \\\n\xD0\x9F\xD1\x80\xD0\xB8\xD0\xB2\xD0\xB5\xD1\x82 red\n"
-                    "\xE4\xB8\xAD\xE6\x96\x87 and \xF0\x9F\x98\x80 marked\ntab\there\n");
+    EXPECT_EQ(text,
+              "Plain and bold text {braces} \\\n\xD0\x9F\xD1\x80\xD0\xB8\xD0\xB2\xD0\xB5\xD1\x82 red\n"
+              "\xE4\xB8\xAD\xE6\x96\x87 and \xF0\x9F\x98\x80 marked\ntab\there\n");
 }
 
 const CharFormat* formatAt(const Paragraph& p, size_t at)
@@ -107,7 +108,8 @@ TEST_F(LibreOffice, KeepsTheFormatting)
             const CharFormat* g = formatAt(got, at);
             ASSERT_NE(g, nullptr);
             EXPECT_EQ((std::array{g->bold, g->italic, g->underline, g->strikeOut, g->hasColor}),
-                      (std::array{w.bold, w.italic, w.underline, w.strikeOut, w.hasColor})) << i << ":" << at;
+                      (std::array{w.bold, w.italic, w.underline, w.strikeOut, w.hasColor}))
+                << i << ":" << at;
             if (w.hasColor) {
                 EXPECT_EQ(g->color, w.color);
             }
@@ -116,7 +118,8 @@ TEST_F(LibreOffice, KeepsTheFormatting)
             }
             if (w.font >= 0) {
                 ASSERT_GE(g->font, 0) << i << ":" << at;
-                EXPECT_EQ(back->fonts[static_cast<size_t>(g->font)].face, expected.fonts[static_cast<size_t>(w.font)].face);
+                EXPECT_EQ(back->fonts[static_cast<size_t>(g->font)].face,
+                          expected.fonts[static_cast<size_t>(w.font)].face);
             }
         }
     }
@@ -130,8 +133,10 @@ TEST(Pandoc, ReadsTheSameText)
 {
     if (std::system("command -v pandoc >/dev/null 2>&1") != 0)
         GTEST_SKIP() << "pandoc is not installed";
-    const std::string text = "\xD0\x9F\xD1\x80\xD0\xB8\xD0\xB2\xD0\xB5\xD1\x82, \xD0\xBC\xD0\xB8\xD1\x80 caf\xC3\xA9 on "
-                             "\xE2\x82\xAC" "1 \xE2\x80\x9Cq\xE2\x80\x9D!";
+    const std::string text
+        = "\xD0\x9F\xD1\x80\xD0\xB8\xD0\xB2\xD0\xB5\xD1\x82, \xD0\xBC\xD0\xB8\xD1\x80 caf\xC3\xA9 on "
+          "\xE2\x82\xAC"
+          "1 \xE2\x80\x9Cq\xE2\x80\x9D!";
     Document d;
     d.paragraphs = {testing::makeParagraph({{text, {}}})};
     const fs::path file = fs::temp_directory_path() / ("quelmar-pandoc-" + std::to_string(::getpid()) + ".rtf");

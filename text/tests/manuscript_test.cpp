@@ -28,11 +28,13 @@ struct Manuscript {
 };
 
 const Manuscript kManuscripts[] = {
-    {"lo_manuscript", {"\\footnote", "First footnote text.", "Second footnote text.", "{\\*\\annotation",
-                       "{\\*\\atnauthor Editor Name}", "A comment from the editor.", "Running head of the manuscript",
-                       "{\\footer", "{\\*\\bkmkstart place}", "{\\*\\bkmkend place}", "PAGE"}},
-    {"pandoc_notes", {"{\\*\\footnote", "First footnote text.", "Second footnote text.",
-                      "{\\field{\\*\\fldinst{HYPERLINK \"http://example.com/place\"}}{\\fldrslt "}},
+    {"lo_manuscript",
+     {"\\footnote", "First footnote text.", "Second footnote text.", "{\\*\\annotation", "{\\*\\atnauthor Editor Name}",
+      "A comment from the editor.", "Running head of the manuscript", "{\\footer", "{\\*\\bkmkstart place}",
+      "{\\*\\bkmkend place}", "PAGE"}},
+    {"pandoc_notes",
+     {"{\\*\\footnote", "First footnote text.", "Second footnote text.",
+      "{\\field{\\*\\fldinst{HYPERLINK \"http://example.com/place\"}}{\\fldrslt "}},
 };
 
 // The writer types a sentence at the start of the body.
@@ -86,11 +88,12 @@ TEST_P(ManuscriptTest, LibreOfficeReadsEverything)
     fs::copy_file(fs::path("data") / name, folder / "original" / name);
     saveDocumentFile((folder / "saved" / name).string(), edited(loadDocumentFile("data/" + name)));
     const auto words = [&](const char* which) {
-        const std::string command = "cd '" + folder.string() + "' && HOME='" + folder.string() +
-                                    "' timeout 120 soffice --headless --norestore --convert-to html --outdir " +
-                                    which + "-html " + which + "/" + name + " >/dev/null 2>&1";
+        const std::string command = "cd '" + folder.string() + "' && HOME='" + folder.string()
+            + "' timeout 120 soffice --headless --norestore --convert-to html --outdir " + which + "-html " + which
+            + "/" + name + " >/dev/null 2>&1";
         EXPECT_EQ(std::system(command.c_str()), 0) << command;
-        std::string html = fileBytes(folder / (std::string(which) + "-html") / (std::string(GetParam().file) + ".html"));
+        std::string html
+            = fileBytes(folder / (std::string(which) + "-html") / (std::string(GetParam().file) + ".html"));
         html = std::regex_replace(html, std::regex("<(head|style)[\\s\\S]*?</\\1>"), " ");
         html = std::regex_replace(html, std::regex("</?(p|br|div|td|li|h[1-6])\\b[^>]*>"), " ");
         html = std::regex_replace(html, std::regex("<[^>]*>"), "");

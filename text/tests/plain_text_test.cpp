@@ -31,10 +31,18 @@ struct EncodingCase {
 TEST(PlainText, Encodings)
 {
     const EncodingCase cases[] = {
-        {"utf16le mark", std::string("\xFF\xFE" "A\0\x1F\x04", 6), 1252, "A\xD0\x9F"},
+        {"utf16le mark",
+         std::string("\xFF\xFE"
+                     "A\0\x1F\x04",
+                     6),
+         1252, "A\xD0\x9F"},
         {"utf16be mark", std::string("\xFE\xFF\0A\x04\x1F", 6), 1252, "A\xD0\x9F"},
         {"utf16le surrogates", std::string("\xFF\xFE\x3D\xD8\x00\xDE", 6), 1252, "\xF0\x9F\x98\x80"},
-        {"utf16 odd last byte", std::string("\xFF\xFE" "A\0B", 5), 1252, "A\xEF\xBF\xBD"},
+        {"utf16 odd last byte",
+         std::string("\xFF\xFE"
+                     "A\0B",
+                     5),
+         1252, "A\xEF\xBF\xBD"},
         {"utf16 mark only", "\xFF\xFE", 1252, ""},
         {"utf8 mark", "\xEF\xBB\xBFZ\xC3\xA9", 1252, "Z\xC3\xA9"},
         {"second mark is text", "\xEF\xBB\xBF\xEF\xBB\xBFx", 1252, "\xEF\xBB\xBFx"},
@@ -57,9 +65,17 @@ TEST(PlainText, EveryLineEndIsOneParagraphBreak)
         std::string bytes;
         const char* text;
     } cases[] = {
-        {"a\r\nb\r\nc", "a|b|c"}, {"a\nb\nc", "a|b|c"}, {"a\rb\rc", "a|b|c"},
-        {"a\n\rb", "a||b"}, {"a\r\r\nb", "a||b"}, {"a\r\n", "a|"}, {"\n", "|"},
-        {std::string("\xFF\xFE" "a\0\r\0\n\0b\0", 10), "a|b"},
+        {"a\r\nb\r\nc", "a|b|c"},
+        {"a\nb\nc", "a|b|c"},
+        {"a\rb\rc", "a|b|c"},
+        {"a\n\rb", "a||b"},
+        {"a\r\r\nb", "a||b"},
+        {"a\r\n", "a|"},
+        {"\n", "|"},
+        {std::string("\xFF\xFE"
+                     "a\0\r\0\n\0b\0",
+                     10),
+         "a|b"},
         {std::string("\xFE\xFF\0a\0\r\0b", 8), "a|b"},
     };
     for (const auto& c : cases)
@@ -110,11 +126,26 @@ TEST(PlainText, AnsiCodePageComesFromTheLocale)
         const char* lang;
         uint32_t codePage;
     } cases[] = {
-        {"", "ru_RU.UTF-8", 1251}, {"", "uk_UA", 1251}, {"", "pl_PL.UTF-8", 1250}, {"", "ja_JP.UTF-8", 932},
-        {"", "zh_CN.UTF-8", 936}, {"", "zh_TW.UTF-8", 950}, {"", "ko_KR.UTF-8", 949}, {"", "el_GR", 1253},
-        {"", "tr_TR", 1254}, {"", "he_IL", 1255}, {"", "ar_EG", 1256}, {"", "lt_LT", 1257},
-        {"", "vi_VN", 1258}, {"", "th_TH", 874}, {"", "sr_RS@latin", 1250}, {"", "sr_RS", 1251},
-        {"", "en_US.UTF-8", 1252}, {"", "de_DE", 1252}, {"", "C", 1252}, {"", "", 1252},
+        {"", "ru_RU.UTF-8", 1251},
+        {"", "uk_UA", 1251},
+        {"", "pl_PL.UTF-8", 1250},
+        {"", "ja_JP.UTF-8", 932},
+        {"", "zh_CN.UTF-8", 936},
+        {"", "zh_TW.UTF-8", 950},
+        {"", "ko_KR.UTF-8", 949},
+        {"", "el_GR", 1253},
+        {"", "tr_TR", 1254},
+        {"", "he_IL", 1255},
+        {"", "ar_EG", 1256},
+        {"", "lt_LT", 1257},
+        {"", "vi_VN", 1258},
+        {"", "th_TH", 874},
+        {"", "sr_RS@latin", 1250},
+        {"", "sr_RS", 1251},
+        {"", "en_US.UTF-8", 1252},
+        {"", "de_DE", 1252},
+        {"", "C", 1252},
+        {"", "", 1252},
         {"el_GR.UTF-8", "ru_RU.UTF-8", 1253},
     };
     const char* saved = std::getenv("LANG");

@@ -17,22 +17,21 @@ namespace {
 using testing::joinedText;
 using testing::read;
 
-
 // A manuscript as a word processor writes one: every kind of kept group.
-constexpr std::string_view kManuscript =
-    "{\\rtf1\\ansi\\ansicpg1252\\deff0{\\fonttbl{\\f0\\froman Times;}{\\f3\\fswiss Arial;}}"
-    "{\\colortbl;\\red255\\green0\\blue0;\\red0\\green0\\blue255;}"
-    "{\\stylesheet{\\s0\\f0 Normal;}{\\s1\\f3\\cf2 Heading;}}"
-    "{\\*\\listtable{\\list\\listid7{\\listlevel\\levelnfc23}}}"
-    "{\\info{\\title The Book}{\\author A. Writer}}"
-    "\\paperw11906\\paperh16838\\margl1134\\sectd\\titlepg"
-    "{\\header \\pard\\plain\\f3 Running head\\par}{\\footerf \\pard\\plain Page foot\\par}"
-    "\\pard\\plain\\f0 Body{\\*\\bkmkstart mark}one{\\*\\bkmkend mark}"
-    "{\\super\\chftn}{\\footnote \\pard\\plain\\f3\\cf1 {\\super\\chftn} A note.}"
-    " and{\\*\\atnid AW}{\\*\\atnauthor A. Writer}\\chatn{\\*\\annotation \\pard\\plain A comment.}"
-    " page {\\field{\\*\\fldinst { PAGE }}{\\fldrslt {\\b 1}}} after"
-    "{\\*\\madeup kept as it is}.\\par "
-    "Second paragraph.\\par}";
+constexpr std::string_view kManuscript
+    = "{\\rtf1\\ansi\\ansicpg1252\\deff0{\\fonttbl{\\f0\\froman Times;}{\\f3\\fswiss Arial;}}"
+      "{\\colortbl;\\red255\\green0\\blue0;\\red0\\green0\\blue255;}"
+      "{\\stylesheet{\\s0\\f0 Normal;}{\\s1\\f3\\cf2 Heading;}}"
+      "{\\*\\listtable{\\list\\listid7{\\listlevel\\levelnfc23}}}"
+      "{\\info{\\title The Book}{\\author A. Writer}}"
+      "\\paperw11906\\paperh16838\\margl1134\\sectd\\titlepg"
+      "{\\header \\pard\\plain\\f3 Running head\\par}{\\footerf \\pard\\plain Page foot\\par}"
+      "\\pard\\plain\\f0 Body{\\*\\bkmkstart mark}one{\\*\\bkmkend mark}"
+      "{\\super\\chftn}{\\footnote \\pard\\plain\\f3\\cf1 {\\super\\chftn} A note.}"
+      " and{\\*\\atnid AW}{\\*\\atnauthor A. Writer}\\chatn{\\*\\annotation \\pard\\plain A comment.}"
+      " page {\\field{\\*\\fldinst { PAGE }}{\\fldrslt {\\b 1}}} after"
+      "{\\*\\madeup kept as it is}.\\par "
+      "Second paragraph.\\par}";
 
 TEST(KeptGroups, ManuscriptReadsItsBodyOnly)
 {
@@ -45,19 +44,21 @@ TEST(KeptGroups, EveryGroupIsWrittenBackInItsPlace)
     const std::string saved = writeRtf(read(kManuscript));
     // The document's own groups after the tables, before the text.
     const size_t body = saved.find("Body");
-    for (const char* group : {"{\\stylesheet{\\s0\\f0 Normal;}{\\s1\\f1\\cf2 Heading;}}",
-                              "{\\*\\listtable{\\list\\listid7{\\listlevel\\levelnfc23}}}",
-                              "{\\info{\\title The Book}{\\author A. Writer}}", "\\paperw11906\\paperh16838\\margl1134",
-                              "{\\header \\pard\\plain\\f1 Running head\\par}", "{\\footerf \\pard\\plain Page foot\\par}"}) {
+    for (const char* group :
+         {"{\\stylesheet{\\s0\\f0 Normal;}{\\s1\\f1\\cf2 Heading;}}",
+          "{\\*\\listtable{\\list\\listid7{\\listlevel\\levelnfc23}}}",
+          "{\\info{\\title The Book}{\\author A. Writer}}", "\\paperw11906\\paperh16838\\margl1134",
+          "{\\header \\pard\\plain\\f1 Running head\\par}", "{\\footerf \\pard\\plain Page foot\\par}"}) {
         const size_t at = saved.find(group);
         EXPECT_NE(at, std::string::npos) << group << "\n" << saved;
         EXPECT_LT(at, body) << group;
     }
     // The inline ones between the very characters they stood between.
-    for (const char* inline_ : {"Body{\\*\\bkmkstart mark}one{\\*\\bkmkend mark}",
-                                "{\\footnote \\pard\\plain\\f1\\cf1 {\\super\\chftn} A note.}",
-                                "and{\\*\\atnid AW}{\\*\\atnauthor A. Writer}", "{\\*\\annotation \\pard\\plain A comment.} page ",
-                                "{\\field{\\*\\fldinst { PAGE }}{\\fldrslt ", "1}} after{\\*\\madeup kept as it is}."}) {
+    for (const char* inline_ :
+         {"Body{\\*\\bkmkstart mark}one{\\*\\bkmkend mark}",
+          "{\\footnote \\pard\\plain\\f1\\cf1 {\\super\\chftn} A note.}",
+          "and{\\*\\atnid AW}{\\*\\atnauthor A. Writer}", "{\\*\\annotation \\pard\\plain A comment.} page ",
+          "{\\field{\\*\\fldinst { PAGE }}{\\fldrslt ", "1}} after{\\*\\madeup kept as it is}."}) {
         EXPECT_NE(saved.find(inline_), std::string::npos) << inline_ << "\n" << saved;
     }
     // Read again and written again: the same file.
@@ -115,7 +116,8 @@ TEST(KeptGroups, ReferencesFollowTheTablesWritten)
     // Times is not among the faces written: it is added for the header.
     EXPECT_NE(saved.find("{\\f10000\\fnil\\fcharset204 Times;}"), std::string::npos) << saved;
     EXPECT_NE(saved.find("{\\colortbl;\\red0\\green255\\blue0;\\red4\\green5\\blue6;\\red1\\green2\\blue3;}"),
-              std::string::npos) << saved;
+              std::string::npos)
+        << saved;
     // Numbers the tables lack (\f77, \cf9) name nothing, and would name a
     // face or colour of the tables written: they go. \cf0 stays automatic.
     EXPECT_NE(saved.find("{\\header \\f10000\\cf2\\cb3 Hx\\cf0 y}"), std::string::npos) << saved;

@@ -14,7 +14,6 @@ namespace {
 using testing::joinedText;
 using testing::read;
 
-
 TEST(RtfReader, ReportsFailureForBytesThatDoNotBeginAsRtf)
 {
     for (const char* bytes : {"", "Hello", " {\\rtf1 a}", "\xEF\xBB\xBF{\\rtf1 a}", "{\\rt", "{\\RTF1 a}", "\\rtf1 a"})
@@ -30,10 +29,7 @@ struct TextCase {
 
 class RtfText : public ::testing::TestWithParam<TextCase> {};
 
-TEST_P(RtfText, Reads)
-{
-    EXPECT_EQ(joinedText(read(GetParam().rtf)), GetParam().text) << GetParam().rtf;
-}
+TEST_P(RtfText, Reads) { EXPECT_EQ(joinedText(read(GetParam().rtf)), GetParam().text) << GetParam().rtf; }
 
 const TextCase kTextCases[] = {
     {"FinalParEndsTheLastParagraph", R"({\rtf1 one\par two\par})", "one|two"},
@@ -44,8 +40,7 @@ const TextCase kTextCases[] = {
     {"BackslashNewlineIsPar", "{\\rtf1 a\\\nb}", "a|b"},
     {"DelimiterSpaceConsumed", R"({\rtf1\b  two spaces\b0 x})", " two spacesx"},
     {"EscapedSymbols", R"({\rtf1 \\ \{ \}})", "\\ { }"},
-    {"SpecialCharacters",
-     R"({\rtf1 \emdash\endash\bullet\lquote\rquote\ldblquote\rdblquote\~\-\_\tab\line})",
+    {"SpecialCharacters", R"({\rtf1 \emdash\endash\bullet\lquote\rquote\ldblquote\rdblquote\~\-\_\tab\line})",
      "\u2014\u2013\u2022\u2018\u2019\u201C\u201D\u00A0\u00AD\u2011\t\u2028"},
     {"UnknownWordsIgnoredTheirTextKept", R"({\rtf1 {\madeup7 kept} \alsounknown text})", "kept text"},
     {"IgnorableUnknownDestinationSkipped", R"({\rtf1 a{\*\madeup {nested} skipped}b})", "ab"},
@@ -77,8 +72,8 @@ const TextCase kTextCases[] = {
     {"FallbackEndsAtAControlWord", R"({\rtf1 \u8226\tab x})", "\u2022\tx"},
     {"HexInDocumentCodePage", R"({\rtf1\ansi\ansicpg1251 \'cf\'f0\'e8})", "\u041F\u0440\u0438"},
     {"HexDefaultsToWindows1252", R"({\rtf1 \'e9\'80\'81})", "\u00E9\u20AC\u0081"},
-    {"HexInFontCharset",
-     R"({\rtf1\ansi{\fonttbl{\f0\fcharset0 Arial;}{\f1\fcharset204 Arial Cyr;}}\f1\'e0\f0\'e0})", "\u0430\u00E0"},
+    {"HexInFontCharset", R"({\rtf1\ansi{\fonttbl{\f0\fcharset0 Arial;}{\f1\fcharset204 Arial Cyr;}}\f1\'e0\f0\'e0})",
+     "\u0430\u00E0"},
     {"HexInFontCodePage", R"({\rtf1{\fonttbl{\f0\cpg1253 Greek;}}\f0\'e1})", "\u03B1"},
     {"DoubleByteCodePage", "{\\rtf1\\ansi\\ansicpg932 \\'82\\'a0\\'83\\'41\\'82\x9f}", "\u3042\u30A2\u3041"},
     {"DoubleByteLeadCutByGroup", R"({\rtf1\ansicpg932 {\'82}x})", "\uFFFDx"},

@@ -30,10 +30,11 @@ TEST(RtfWriter, TwoParagraphDocumentBytes)
     Document d;
     d.fonts = {Font{u"Calibri", 204}};
     d.paragraphs = {makeParagraph({{"Hi {", bold}, {"\\ \xD0\xAF\tx", {}}}), makeParagraph({{"red", red}}, centred)};
-    EXPECT_EQ(writeRtf(d), "{\\rtf1\\ansi\\ansicpg1252\\deff0\\uc1{\\fonttbl{\\f0\\fnil\\fcharset204 Calibri;}}"
-                           "{\\colortbl;\\red255\\green0\\blue0;}\n"
-                           "\\pard \\b Hi \\{\\plain \\\\ \\u1071\\'3f\\tab x\\par\n"
-                           "\\pard\\qc\\sa120 \\f0\\fs28\\cf1 red\\par\n}");
+    EXPECT_EQ(writeRtf(d),
+              "{\\rtf1\\ansi\\ansicpg1252\\deff0\\uc1{\\fonttbl{\\f0\\fnil\\fcharset204 Calibri;}}"
+              "{\\colortbl;\\red255\\green0\\blue0;}\n"
+              "\\pard \\b Hi \\{\\plain \\\\ \\u1071\\'3f\\tab x\\par\n"
+              "\\pard\\qc\\sa120 \\f0\\fs28\\cf1 red\\par\n}");
 }
 
 // Readers that skip the character after \uN instead of its fallback lose
@@ -56,7 +57,8 @@ TEST(RtfWriter, UnicodeFallbackIsAHexEscapeOfTheCodePage)
         Document d;
         d.paragraphs = {makeParagraph({{c.text, {}}})};
         const std::string rtf = writeRtf(d);
-        EXPECT_NE(rtf.find(std::string("\\pard ") + c.written + "\\par"), std::string::npos) << c.written << "\n" << rtf;
+        EXPECT_NE(rtf.find(std::string("\\pard ") + c.written + "\\par"), std::string::npos) << c.written << "\n"
+                                                                                             << rtf;
         EXPECT_NE(rtf.find("\\uc1"), std::string::npos);
         EXPECT_EQ(roundTrip(d), d) << c.written;
     }
@@ -87,7 +89,8 @@ CharFormat chars(int32_t font, int32_t size, bool hasColor, uint32_t color, bool
     return f;
 }
 
-ParagraphFormat paragraph(Alignment a, int32_t li, int32_t ri, int32_t fi, int32_t sb, int32_t sa, int32_t sl, bool multiple)
+ParagraphFormat paragraph(Alignment a, int32_t li, int32_t ri, int32_t fi, int32_t sb, int32_t sa, int32_t sl,
+                          bool multiple)
 {
     ParagraphFormat p;
     p.alignment = a, p.leftIndent = li, p.rightIndent = ri, p.firstLineIndent = fi;
@@ -97,12 +100,17 @@ ParagraphFormat paragraph(Alignment a, int32_t li, int32_t ri, int32_t fi, int32
 
 const FormatCase kFormats[] = {
     {"Unset", chars(-1, 0, false, 0, false, false, false, false), {}},
-    {"AllOn", chars(1, 48, true, 0x123456, true, true, true, true), paragraph(Alignment::Justify, 1440, 720, -360, 240, 120, 360, true)},
-    {"BoldOnly", chars(-1, 0, false, 0, true, false, false, false), paragraph(Alignment::Center, 0, 0, 0, 0, 0, 0, false)},
-    {"ItalicUnderline", chars(0, 0, false, 0, false, true, true, false), paragraph(Alignment::Right, 0, 0, 0, 0, 0, -280, false)},
-    {"StrikeColoured", chars(-1, 0, true, 0xFFFFFF, false, false, false, true), paragraph(Alignment::Left, 0, 0, 0, 0, 0, 300, false)},
+    {"AllOn", chars(1, 48, true, 0x123456, true, true, true, true),
+     paragraph(Alignment::Justify, 1440, 720, -360, 240, 120, 360, true)},
+    {"BoldOnly", chars(-1, 0, false, 0, true, false, false, false),
+     paragraph(Alignment::Center, 0, 0, 0, 0, 0, 0, false)},
+    {"ItalicUnderline", chars(0, 0, false, 0, false, true, true, false),
+     paragraph(Alignment::Right, 0, 0, 0, 0, 0, -280, false)},
+    {"StrikeColoured", chars(-1, 0, true, 0xFFFFFF, false, false, false, true),
+     paragraph(Alignment::Left, 0, 0, 0, 0, 0, 300, false)},
     {"BlackIsNotAutomatic", chars(-1, 0, true, 0x000000, false, false, false, false), {}},
-    {"SizeWithoutFont", chars(-1, 21, false, 0, false, false, false, false), paragraph(Alignment::Left, -200, 0, 200, 0, 0, 0, false)},
+    {"SizeWithoutFont", chars(-1, 21, false, 0, false, false, false, false),
+     paragraph(Alignment::Left, -200, 0, 200, 0, 0, 0, false)},
     {"FontWithoutSize", chars(1, 0, true, 0x00FF00, true, false, false, false), {}},
 };
 
@@ -112,8 +120,8 @@ Document formatDocument()
     d.fonts = {Font{u"Arial", 0}, Font{u"Times New Roman", 204}};
     d.paragraphs.clear();
     for (const FormatCase& c : kFormats) {
-        Paragraph p = makeParagraph({{"x", {}}, {c.name, c.format}, {"y", chars(0, 20, false, 0, true, false, false, false)}},
-                                    c.paragraph);
+        Paragraph p = makeParagraph(
+            {{"x", {}}, {c.name, c.format}, {"y", chars(0, 20, false, 0, true, false, false, false)}}, c.paragraph);
         d.paragraphs.push_back(p);
     }
     return d;
@@ -155,7 +163,8 @@ TEST(RtfWriter, CharactersOfEveryPlaneRoundTrip)
         "CJK \xE4\xB8\xAD\xE6\x96\x87 \xE3\x81\x82 \xED\x95\x9C",
         "top of the BMP \xEF\xBF\xBD \xEF\xBF\xBC \xEE\x80\x80",
         "emoji \xF0\x9F\x98\x80 plane 2 \xF0\xA0\x80\x80 plane 15 \xF3\xB0\x80\x80 last \xF4\x8F\xBF\xBD",
-        "controls \x01\x0B\x1F tab\tline\xE2\x80\xA8" "end",
+        "controls \x01\x0B\x1F tab\tline\xE2\x80\xA8"
+        "end",
     };
     Document d;
     d.paragraphs.clear();
@@ -297,7 +306,8 @@ TEST(RtfStreamWriter, LongFontTableComesOutWhole)
     d.paragraphs.clear();
     for (int i = 0; i < 400; ++i) {
         d.fonts.push_back(Font{u"A face with a rather long name, number " + base::utf8ToUtf16(std::to_string(i)), 0});
-        d.paragraphs.push_back(makeParagraph({{"x", chars(i, 24, true, static_cast<uint32_t>(i), false, false, false, false)}}));
+        d.paragraphs.push_back(
+            makeParagraph({{"x", chars(i, 24, true, static_cast<uint32_t>(i), false, false, false, false)}}));
     }
     EXPECT_EQ(roundTrip(d), d);
 }

@@ -56,7 +56,8 @@ void dumpRun(std::ostream& out, std::u16string_view text, const text::Run& run)
     out << "{\"run\":" << quoted(text) << ",\"font\":" << f.font << ",\"size\":" << f.sizeHalfPoints;
     if (f.hasColor) {
         char color[16];
-        std::snprintf(color, sizeof color, "\"#%02x%02x%02x\"", f.color & 0xFF, (f.color >> 8) & 0xFF, (f.color >> 16) & 0xFF);
+        std::snprintf(color, sizeof color, "\"#%02x%02x%02x\"", f.color & 0xFF, (f.color >> 8) & 0xFF,
+                      (f.color >> 16) & 0xFF);
         out << ",\"color\":" << color;
     } else {
         out << ",\"color\":null";

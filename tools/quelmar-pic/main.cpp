@@ -46,8 +46,8 @@ picture::RgbaImage decodePixels(GraphicKind kind, const std::string& bytes)
 // Draws the metafile at its own size on the offscreen platform.
 picture::RgbaImage renderMetafile(const picture::Metafile& metafile)
 {
-    const auto pixels = base::checkedMul<uint64_t>(static_cast<uint64_t>(metafile.width),
-                                                   static_cast<uint64_t>(metafile.height));
+    const auto pixels
+        = base::checkedMul<uint64_t>(static_cast<uint64_t>(metafile.width), static_cast<uint64_t>(metafile.height));
     if (!pixels || *pixels > picture::kMaxPixels)
         throw EOutOfMemory(base::kOutOfMemory);
     picture::RgbaImage out;
@@ -76,16 +76,19 @@ picture::RgbaImage renderMetafile(const picture::Metafile& metafile)
 
 void writePam(const std::string& path, const picture::RgbaImage& image)
 {
-    const std::string header = base::formatMessage("P7\nWIDTH %d\nHEIGHT %d\nDEPTH 4\nMAXVAL 255\nTUPLTYPE RGB_ALPHA\nENDHDR\n",
-                                                   image.width, image.height);
+    const std::string header = base::formatMessage(
+        "P7\nWIDTH %d\nHEIGHT %d\nDEPTH 4\nMAXVAL 255\nTUPLTYPE RGB_ALPHA\nENDHDR\n", image.width, image.height);
     base::AtomicFile file(path);
     int error = file.open();
-    if (error == 0 && !(file.write(header) && file.write({reinterpret_cast<const char*>(image.pixels.data()), image.pixels.size()})))
+    if (error == 0
+        && !(file.write(header)
+             && file.write({reinterpret_cast<const char*>(image.pixels.data()), image.pixels.size()})))
         error = errno != 0 ? errno : EIO;
     if (error == 0)
         error = file.commit();
     if (error != 0)
-        throw EFCreateError(base::formatMessage(base::kCannotCreateFile, base::expandPath(path), base::systemErrorText(error)));
+        throw EFCreateError(
+            base::formatMessage(base::kCannotCreateFile, base::expandPath(path), base::systemErrorText(error)));
 }
 
 // The program's registry, plus ".dib" for bare device-independent bitmaps

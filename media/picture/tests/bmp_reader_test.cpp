@@ -72,10 +72,7 @@ TEST(BmpReader, EachFaultGivesItsClassAndMessage)
     picturetest::expectFailures([](const std::string& file) { return readBmp(file); }, failures());
 }
 
-TEST(BmpReader, EmptyFileIsAnEmptyPicture)
-{
-    EXPECT_TRUE(readBmp("").empty());
-}
+TEST(BmpReader, EmptyFileIsAnEmptyPicture) { EXPECT_TRUE(readBmp("").empty()); }
 
 struct Layout {
     const char* what;
@@ -201,8 +198,12 @@ protected:
 
 TEST_F(ImageMagickBitmaps, BothReadersAgree)
 {
-    const char* forms[] = {"BMP3:", "-type Palette -compress None BMP3:", "-type Palette -compress RLE BMP3:",
-                           "-colors 16 BMP3:", "-type Bilevel BMP3:", "-colors 200 BMP2:",
+    const char* forms[] = {"BMP3:",
+                           "-type Palette -compress None BMP3:",
+                           "-type Palette -compress RLE BMP3:",
+                           "-colors 16 BMP3:",
+                           "-type Bilevel BMP3:",
+                           "-colors 200 BMP2:",
                            "-define bmp:subtype=RGB565 BMP:",
                            "-alpha set -channel A -fx 'i/w' BMP:"};
     const std::string source = (dir_ / "source.ppm").string();

@@ -1,6 +1,6 @@
 // The conformance corpus's PNG, bitmap and icon rows (the corpus folder is
-// the program's one argument; without it the program reports a skip): pixels equal to the reference decoder's within one step, sizes
-// as independent tools report them, and corrupt files refused cleanly.
+// the program's one argument; without it the program reports a skip): pixels equal to the reference decoder's within
+// one step, sizes as independent tools report them, and corrupt files refused cleanly.
 #include "media/picture/bmp_reader.h"
 #include "media/picture/ico_reader.h"
 #include "media/picture/png_reader.h"
@@ -79,8 +79,7 @@ std::string sizeText(const picture::RgbaImage& image)
 
 // Rows the reference rejects only for a wrong chunk checksum, whose data is
 // otherwise whole: this reader does not verify checksums, so they load.
-const std::set<std::string> kChecksumOnly = {"png/libpng-crashers-badcrc.png", "png/xcsn0g01.png",
-                                             "png/xhdn0g08.png"};
+const std::set<std::string> kChecksumOnly = {"png/libpng-crashers-badcrc.png", "png/xcsn0g01.png", "png/xhdn0g08.png"};
 
 void check(const fs::path& corpus, const Row& row)
 {

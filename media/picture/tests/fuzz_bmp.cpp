@@ -4,7 +4,6 @@
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
-    return picturetest::fuzzPicture(data, size, [](std::string_view bytes) {
-        return picture::readBmp(bytes, picturetest::kFuzzPixels);
-    });
+    return picturetest::fuzzPicture(
+        data, size, [](std::string_view bytes) { return picture::readBmp(bytes, picturetest::kFuzzPixels); });
 }

@@ -24,7 +24,7 @@ void ensureApplication()
     if (!QGuiApplication::instance()) {
         qputenv("QT_QPA_PLATFORM", "offscreen");
         qInstallMessageHandler([](QtMsgType, const QMessageLogContext&, const QString&) {}); // font notes per input
-        new QGuiApplication(argc, argv); // lives for the whole run
+        new QGuiApplication(argc, argv);                                                     // lives for the whole run
     }
 }
 

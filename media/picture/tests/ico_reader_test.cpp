@@ -55,10 +55,7 @@ std::string square(int32_t side, uint32_t bits, uint32_t colour, const std::stri
     return dib(d);
 }
 
-std::string noMask(int32_t side)
-{
-    return std::string(static_cast<size_t>(side) * 4, '\0');
-}
+std::string noMask(int32_t side) { return std::string(static_cast<size_t>(side) * 4, '\0'); }
 
 const std::string kInvalid = "Icon image is not valid";
 

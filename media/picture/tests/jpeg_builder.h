@@ -18,7 +18,7 @@ struct JpegSpec {
     int height = 8;
     J_COLOR_SPACE space = JCS_RGB; // JCS_RGB, JCS_GRAYSCALE or JCS_CMYK
     bool progressive = false;
-    bool adobeMarker = true;       // only for JCS_CMYK
+    bool adobeMarker = true; // only for JCS_CMYK
     int quality = 100;
 };
 

@@ -61,7 +61,8 @@ TEST(JpegReader, KeepsRowOrderAndSize)
     std::vector<uint8_t> samples;
     for (int y = 0; y < 17; ++y)
         for (int x = 0; x < 3; ++x)
-            samples.insert(samples.end(), {static_cast<uint8_t>(y < 8 ? 255 : 0), 0, static_cast<uint8_t>(y < 8 ? 0 : 255)});
+            samples.insert(samples.end(),
+                           {static_cast<uint8_t>(y < 8 ? 255 : 0), 0, static_cast<uint8_t>(y < 8 ? 0 : 255)});
     const RgbaImage image = decodeJpeg(buildJpeg(recipe, samples));
     ASSERT_EQ(image.width, 3);
     ASSERT_EQ(image.height, 17);

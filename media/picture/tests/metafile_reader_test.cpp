@@ -44,7 +44,8 @@ TEST(MetafileReader, SizesFromTheHeaderAtScreenResolution)
         int32_t width, height;
     } cases[] = {
         {"placeable inch box", placeableWmf({.right = 1440, .bottom = 720, .inch = 1440}), 96, 48},
-        {"placeable offset box", placeableWmf({.left = 100, .top = 100, .right = 700, .bottom = 400, .inch = 600}), 96, 48},
+        {"placeable offset box", placeableWmf({.left = 100, .top = 100, .right = 700, .bottom = 400, .inch = 600}), 96,
+         48},
         {"placeable reversed box", placeableWmf({.left = 1440, .right = 0, .bottom = 1440, .inch = 1440}), 96, 96},
         {"enhanced frame", emfHeader({}), 96, 48},
     };

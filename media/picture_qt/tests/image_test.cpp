@@ -77,8 +77,13 @@ std::string twoColumnBitmap()
 {
     // 2 x 1, 24-bit: blue then red (BMP stores blue, green, red), the row
     // padded to eight bytes.
-    return std::string("BM\x3E\0\0\0\0\0\0\0\x36\0\0\0" "\x28\0\0\0\x02\0\0\0\x01\0\0\0\x01\0\x18\0\0\0\0\0"
-                       "\x08\0\0\0\0\0\0\0\0\0\0\0\0\0\0\0\0\0\0\0" "\xFF\0\0" "\0\0\xFF" "\0\0", 62);
+    return std::string("BM\x3E\0\0\0\0\0\0\0\x36\0\0\0"
+                       "\x28\0\0\0\x02\0\0\0\x01\0\0\0\x01\0\x18\0\0\0\0\0"
+                       "\x08\0\0\0\0\0\0\0\0\0\0\0\0\0\0\0\0\0\0\0"
+                       "\xFF\0\0"
+                       "\0\0\xFF"
+                       "\0\0",
+                       62);
 }
 
 TEST_F(TImageTest, StretchesWithNearestPixelsAndScalesOncePerSize)

@@ -18,7 +18,7 @@ std::string emfRecord32(uint32_t type, std::initializer_list<int32_t> params) { 
 std::string wmfRedBrushNoPen()
 {
     std::string r = wmfRecord(0x02FC, {0, 0xFF, 0, 0}); // style, colour low and high word, hatch
-    r += wmfRecord(0x02FA, {5, 0, 0, 0, 0});           // null pen
+    r += wmfRecord(0x02FA, {5, 0, 0, 0, 0});            // null pen
     return r + wmfRecord(0x012D, {0}) + wmfRecord(0x012D, {1});
 }
 
@@ -38,8 +38,14 @@ std::string packedDib()
     put16(d, 24);
     for (int i = 0; i < 6; ++i)
         put32(d, 0);
-    d += std::string("\0\xFF\0" "\xFF\xFF\xFF" "\0\0", 8); // bottom: green, white
-    d += std::string("\0\0\xFF" "\xFF\0\0" "\0\0", 8);     // top: red, blue
+    d += std::string("\0\xFF\0"
+                     "\xFF\xFF\xFF"
+                     "\0\0",
+                     8); // bottom: green, white
+    d += std::string("\0\0\xFF"
+                     "\xFF\0\0"
+                     "\0\0",
+                     8); // top: red, blue
     return d;
 }
 
@@ -60,7 +66,7 @@ std::string emfStretchDib()
 std::string wmfRedBrushInTheLowestFreeSlot()
 {
     std::string r = wmfRecord(0x02FC, {0, 0, 0xFF, 0}) + wmfRecord(0x02FA, {5, 0, 0, 0, 0})
-                    + wmfRecord(0x02FC, {0, int16_t(0xFF00), 0, 0});
+        + wmfRecord(0x02FC, {0, int16_t(0xFF00), 0, 0});
     r += wmfRecord(0x01F0, {0}) + wmfRecord(0x01F0, {2});
     return r + wmfRecord(0x02FC, {0, 0xFF, 0, 0}) + wmfRecord(0x012D, {0}) + wmfRecord(0x012D, {1});
 }
@@ -73,7 +79,7 @@ std::string wmfFullObjectTable()
     for (int i = 0; i < 65536; ++i)
         r += wmfRecord(0x02FC, {0, 0, 0xFF, 0});
     return r + wmfRecord(0x01F0, {5}) + wmfRecord(0x02FC, {0, 0xFF, 0, 0}) + wmfRecord(0x012D, {0})
-           + wmfRecord(0x012D, {5});
+        + wmfRecord(0x012D, {5});
 }
 
 struct Probe {
@@ -92,29 +98,34 @@ TEST(MetafilePlayer, DrawsRecordsWhereTheHeaderMapsThem)
     const QRgb red = qRgb(255, 0, 0), white = qRgb(255, 255, 255);
     const PlayCase cases[] = {
         {"placeable box onto the target",
-         placeableWmf({.right = 100, .bottom = 50, .inch = 96}) + wmfRedBrushNoPen() + wmfRecord(0x041B, {50, 100, 0, 50}),
+         placeableWmf({.right = 100, .bottom = 50, .inch = 96}) + wmfRedBrushNoPen()
+             + wmfRecord(0x041B, {50, 100, 0, 50}),
          {{30, 10, red}, {10, 10, white}}},
         {"window moved and sized by the records",
-         placeableWmf({.right = 100, .bottom = 50, .inch = 96}) + wmfRecord(0x020B, {100, 100}) + wmfRecord(0x020C, {50, 100})
-             + wmfRedBrushNoPen() + wmfRecord(0x041B, {150, 150, 100, 100}),
+         placeableWmf({.right = 100, .bottom = 50, .inch = 96}) + wmfRecord(0x020B, {100, 100})
+             + wmfRecord(0x020C, {50, 100}) + wmfRedBrushNoPen() + wmfRecord(0x041B, {150, 150, 100, 100}),
          {{10, 10, red}, {30, 10, white}}},
         {"a new object takes the lowest free slot",
          placeableWmf({.right = 100, .bottom = 50, .inch = 96}) + wmfRedBrushInTheLowestFreeSlot()
              + wmfRecord(0x041B, {50, 100, 0, 50}),
          {{30, 10, red}}},
-        {"a full object table", placeableWmf({.right = 100, .bottom = 50, .inch = 96}) + wmfFullObjectTable()
+        {"a full object table",
+         placeableWmf({.right = 100, .bottom = 50, .inch = 96}) + wmfFullObjectTable()
              + wmfRecord(0x041B, {50, 100, 0, 50}),
          {{30, 10, red}}},
-        {"enhanced frame onto the target", emfHeader({}) + emfRedBrushNoPen() + emfRecord32(43, {0, 0, 51, 51}),
+        {"enhanced frame onto the target",
+         emfHeader({}) + emfRedBrushNoPen() + emfRecord32(43, {0, 0, 51, 51}),
          {{10, 10, red}, {30, 10, white}}},
         {"anisotropic window and viewport",
          emfHeader({}) + emfRecord32(17, {8}) + emfRecord32(9, {2, 1}) + emfRecord32(11, {102, 51}) + emfRedBrushNoPen()
              + emfRecord32(43, {1, 0, 2, 1}),
          {{30, 10, red}, {10, 10, white}}},
-        {"saved state comes back", emfHeader({}) + emfRecord32(33, {}) + emfRedBrushNoPen() + emfRecord32(34, {-1})
+        {"saved state comes back",
+         emfHeader({}) + emfRecord32(33, {}) + emfRedBrushNoPen() + emfRecord32(34, {-1})
              + emfRecord32(37, {int32_t(0x80000008)}) + emfRecord32(43, {0, 0, 102, 51}),
          {{20, 10, white}}},
-        {"bitmap right way up", emfHeader({}) + emfStretchDib(),
+        {"bitmap right way up",
+         emfHeader({}) + emfStretchDib(),
          {{5, 5, red}, {35, 5, qRgb(0, 0, 255)}, {5, 15, qRgb(0, 255, 0)}, {35, 15, white}}},
     };
     for (const PlayCase& c : cases) {

@@ -62,7 +62,9 @@ TEST_F(TPictureTest, LoadsEachKindByExtension)
         EXPECT_EQ(picture_.Height(), c.height);
     }
     EXPECT_EQ(changes_, 6);
-    EXPECT_NE(dynamic_cast<TQMPNGObject*>((picture_.LoadPictureFile(write("a.png", pngBytes(1, 1))), picture_.Graphic())), nullptr);
+    EXPECT_NE(
+        dynamic_cast<TQMPNGObject*>((picture_.LoadPictureFile(write("a.png", pngBytes(1, 1))), picture_.Graphic())),
+        nullptr);
 }
 
 TEST_F(TPictureTest, FailedLoadKeepsThePreviousGraphic)
@@ -102,15 +104,16 @@ TEST_F(TPictureTest, RelativeNameIsExpandedAgainstTheWorkingDirectory)
         picture_.LoadPictureFile("Backdrop.jpg");
         ADD_FAILURE() << "loaded";
     } catch (const EFOpenError& e) {
-        EXPECT_EQ(e.message(), "Cannot open file \"" + dir_.path().toStdString()
-                                   + "/Backdrop.jpg\". No such file or directory");
+        EXPECT_EQ(e.message(),
+                  "Cannot open file \"" + dir_.path().toStdString() + "/Backdrop.jpg\". No such file or directory");
     }
     QDir::setCurrent(old);
 }
 
 TEST_F(TPictureTest, JpegKeepsOnlyItsHeaderUntilTheFirstDraw)
 {
-    picture_.LoadPictureFile(write("late.jpg", picture::testing::buildUniformJpeg({.width = 16, .height = 16}, {250, 0, 0})));
+    picture_.LoadPictureFile(
+        write("late.jpg", picture::testing::buildUniformJpeg({.width = 16, .height = 16}, {250, 0, 0})));
     auto* jpeg = dynamic_cast<TJPEGImage*>(picture_.Graphic());
     ASSERT_NE(jpeg, nullptr);
     EXPECT_FALSE(jpeg->Decoded());

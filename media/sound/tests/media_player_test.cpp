@@ -27,7 +27,10 @@ struct Rig {
 using Step = std::function<void(Rig&)>;
 
 // The starting states: closed, or open on "a.mp3" as device 1 in a mode.
-Step closed() { return [](Rig&) {}; }
+Step closed()
+{
+    return [](Rig&) {};
+}
 
 Step opened(MediaMode mode, std::uint32_t position = 100, std::uint32_t length = 5000)
 {
@@ -81,13 +84,27 @@ TEST(MediaPlayerTest, EachOperationSendsItsCommandsFromEachState)
         {"close while closed sends nothing", closed(), close, {}, nullptr, false, 0},
         {"open", closed(), open, {"open a.mp3"}, nullptr, true, 0},
         {"open again closes first", opened(MediaMode::Playing), open, {"close 1", "open a.mp3"}, nullptr, true, 0},
-        {"open fails with the device's text", script(closed(), "open", {275}), open, {"open a.mp3"},
-         "The file is gone.", false, 275},
-        {"open fails with a code that has no text", script(closed(), "open", {999}), open, {"open a.mp3"},
-         "Unknown error code", false, 999},
-        {"a failed close leaves the old device open", script(script(opened(MediaMode::Stopped), "close", {300}),
-                                                            "open", {275}),
-         open, {"close 1", "open a.mp3"}, "The file is gone.", true, 275},
+        {"open fails with the device's text",
+         script(closed(), "open", {275}),
+         open,
+         {"open a.mp3"},
+         "The file is gone.",
+         false,
+         275},
+        {"open fails with a code that has no text",
+         script(closed(), "open", {999}),
+         open,
+         {"open a.mp3"},
+         "Unknown error code",
+         false,
+         999},
+        {"a failed close leaves the old device open",
+         script(script(opened(MediaMode::Stopped), "close", {300}), "open", {275}),
+         open,
+         {"close 1", "open a.mp3"},
+         "The file is gone.",
+         true,
+         275},
         {"play at the end rewinds", opened(MediaMode::Stopped, 5000), play, kRewindAndPlay, nullptr, true, 0},
         {"play inside plays on", opened(MediaMode::Paused, 1200), play, kPlayOn, nullptr, true, 0},
         {"play without auto-rewind",
@@ -95,24 +112,57 @@ TEST(MediaPlayerTest, EachOperationSendsItsCommandsFromEachState)
              opened(MediaMode::Stopped, 5000)(r);
              r.player.AutoRewind = false;
          },
-         play, {"play 1"}, nullptr, true, 0},
-        {"a failed play is recorded", script(opened(MediaMode::Stopped), "play", {290}), play, kPlayOn, nullptr,
-         true, 290},
+         play,
+         {"play 1"},
+         nullptr,
+         true,
+         0},
+        {"a failed play is recorded", script(opened(MediaMode::Stopped), "play", {290}), play, kPlayOn, nullptr, true,
+         290},
         {"pause while playing", opened(MediaMode::Playing), pause, {"status 1 mode", "pause 1"}, nullptr, true, 0},
-        {"pause while paused resumes", opened(MediaMode::Paused), pause,
-         {"status 1 mode", "status 1 mode", "resume 1"}, nullptr, true, 0},
-        {"a refused resume plays", script(opened(MediaMode::Paused), "resume", {274}), pause,
-         {"status 1 mode", "status 1 mode", "resume 1", "status 1 position", "status 1 length", "play 1"}, nullptr,
-         true, 0},
-        {"pause while stopped does nothing", opened(MediaMode::Stopped), pause, {"status 1 mode", "status 1 mode"},
-         nullptr, true, 0},
-        {"a failed stop is recorded", script(opened(MediaMode::Playing), "stop", {263}), stop, {"stop 1"}, nullptr,
-         true, 263},
+        {"pause while paused resumes",
+         opened(MediaMode::Paused),
+         pause,
+         {"status 1 mode", "status 1 mode", "resume 1"},
+         nullptr,
+         true,
+         0},
+        {"a refused resume plays",
+         script(opened(MediaMode::Paused), "resume", {274}),
+         pause,
+         {"status 1 mode", "status 1 mode", "resume 1", "status 1 position", "status 1 length", "play 1"},
+         nullptr,
+         true,
+         0},
+        {"pause while stopped does nothing",
+         opened(MediaMode::Stopped),
+         pause,
+         {"status 1 mode", "status 1 mode"},
+         nullptr,
+         true,
+         0},
+        {"a failed stop is recorded",
+         script(opened(MediaMode::Playing), "stop", {263}),
+         stop,
+         {"stop 1"},
+         nullptr,
+         true,
+         263},
         {"close", opened(MediaMode::Playing), close, {"close 1"}, nullptr, false, 0},
-        {"a failed close keeps the device", script(opened(MediaMode::Playing), "close", {263}), close, {"close 1"},
-         nullptr, true, 263},
-        {"a failed rewind is dropped", script(opened(MediaMode::Playing), "seek", {263}), rewind, {"seek 1 start"},
-         nullptr, true, 0},
+        {"a failed close keeps the device",
+         script(opened(MediaMode::Playing), "close", {263}),
+         close,
+         {"close 1"},
+         nullptr,
+         true,
+         263},
+        {"a failed rewind is dropped",
+         script(opened(MediaMode::Playing), "seek", {263}),
+         rewind,
+         {"seek 1 start"},
+         nullptr,
+         true,
+         0},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);
@@ -152,8 +202,8 @@ TEST(MediaPlayerTest, NoticesSetTheCompletionResultAndCallOnNotify)
         std::uint32_t outcome;
         TMPNotifyValues expected;
     } notices[] = {
-        {4, TMPNotifyValues::nvAborted},   {1, TMPNotifyValues::nvSuccessful}, {8, TMPNotifyValues::nvFailure},
-        {3, TMPNotifyValues::nvFailure},   {2, TMPNotifyValues::nvSuperseded}, {0, TMPNotifyValues::nvSuperseded},
+        {4, TMPNotifyValues::nvAborted}, {1, TMPNotifyValues::nvSuccessful}, {8, TMPNotifyValues::nvFailure},
+        {3, TMPNotifyValues::nvFailure}, {2, TMPNotifyValues::nvSuperseded}, {0, TMPNotifyValues::nvSuperseded},
     };
     Rig rig;
     opened(MediaMode::Stopped)(rig);
@@ -187,7 +237,9 @@ TEST(MediaPlayerTest, DestroyingClosesAnOpenDeviceAndDropsLateNotices)
     EXPECT_EQ(rig.fake.log, Log{"close 1"});
 
     rig.fake.log.clear();
-    { TMediaPlayer never; }
+    {
+        TMediaPlayer never;
+    }
     EXPECT_TRUE(rig.fake.log.empty());
 }
 

@@ -53,8 +53,10 @@ QString dump(const text::Document& doc)
                 r += u'{' + styles + u'}';
             runs << r;
         }
-        paragraphs << QStringLiteral("%1 %2: %3").arg(QLatin1String(alignmentName(p.format.alignment)))
-                          .arg(p.format.lineSpacing).arg(runs.join(u'|'));
+        paragraphs << QStringLiteral("%1 %2: %3")
+                          .arg(QLatin1String(alignmentName(p.format.alignment)))
+                          .arg(p.format.lineSpacing)
+                          .arg(runs.join(u'|'));
     }
     return paragraphs.join(QStringLiteral(" / "));
 }
@@ -99,19 +101,32 @@ private Q_SLOTS:
         // Positions: "plain" 0-5, "bold" 6-10, "second" 11-17. Without a
         // selection a style is for what is typed next, so X is typed.
         const int ctrl = Qt::CTRL;
-        QTest::newRow("bold on a plain word") << 0 << 5 << (ctrl | Qt::Key_B) << "" << "left 360: plain{b}| |bold{b} / center 0: second";
-        QTest::newRow("bold on a half-bold selection") << 3 << 8 << (ctrl | Qt::Key_B) << "" << "left 360: pla|in bold{b} / center 0: second";
-        QTest::newRow("bold off an all-bold selection") << 10 << 6 << (ctrl | Qt::Key_B) << "" << "left 360: plain bold / center 0: second";
-        QTest::newRow("italic for the text typed next") << 5 << 5 << (ctrl | Qt::Key_I) << "X" << "left 360: plain|X{i}| |bold{b} / center 0: second";
-        QTest::newRow("bold off for the text typed next") << 8 << 8 << (ctrl | Qt::Key_B) << "X" << "left 360: plain |bo{b}|X|ld{b} / center 0: second";
-        QTest::newRow("underline across paragraphs") << 8 << 13 << (ctrl | Qt::Key_U) << "" << "left 360: plain |bo{b}|ld{bu} / center 0: se{u}|cond";
-        QTest::newRow("centre") << 2 << 2 << (ctrl | Qt::Key_E) << "" << "center 360: plain |bold{b} / center 0: second";
-        QTest::newRow("right over both paragraphs") << 4 << 12 << (ctrl | Qt::Key_R) << "" << "right 360: plain |bold{b} / right 0: second";
-        QTest::newRow("justify") << 0 << 3 << (ctrl | Qt::Key_J) << "" << "justify 360: plain |bold{b} / center 0: second";
-        QTest::newRow("left") << 14 << 14 << (ctrl | Qt::Key_L) << "" << "left 360: plain |bold{b} / left 0: second";
-        QTest::newRow("single spacing") << 1 << 1 << (ctrl | Qt::Key_1) << "" << "left 0: plain |bold{b} / center 0: second";
-        QTest::newRow("double spacing") << 12 << 13 << (ctrl | Qt::Key_2) << "" << "left 360: plain |bold{b} / center 480: second";
-        QTest::newRow("one and a half spacing") << 17 << 17 << (ctrl | Qt::Key_5) << "" << "left 360: plain |bold{b} / center 360: second";
+        QTest::newRow("bold on a plain word") << 0 << 5 << (ctrl | Qt::Key_B) << ""
+                                              << "left 360: plain{b}| |bold{b} / center 0: second";
+        QTest::newRow("bold on a half-bold selection") << 3 << 8 << (ctrl | Qt::Key_B) << ""
+                                                       << "left 360: pla|in bold{b} / center 0: second";
+        QTest::newRow("bold off an all-bold selection") << 10 << 6 << (ctrl | Qt::Key_B) << ""
+                                                        << "left 360: plain bold / center 0: second";
+        QTest::newRow("italic for the text typed next") << 5 << 5 << (ctrl | Qt::Key_I) << "X"
+                                                        << "left 360: plain|X{i}| |bold{b} / center 0: second";
+        QTest::newRow("bold off for the text typed next") << 8 << 8 << (ctrl | Qt::Key_B) << "X"
+                                                          << "left 360: plain |bo{b}|X|ld{b} / center 0: second";
+        QTest::newRow("underline across paragraphs") << 8 << 13 << (ctrl | Qt::Key_U) << ""
+                                                     << "left 360: plain |bo{b}|ld{bu} / center 0: se{u}|cond";
+        QTest::newRow("centre") << 2 << 2 << (ctrl | Qt::Key_E) << ""
+                                << "center 360: plain |bold{b} / center 0: second";
+        QTest::newRow("right over both paragraphs") << 4 << 12 << (ctrl | Qt::Key_R) << ""
+                                                    << "right 360: plain |bold{b} / right 0: second";
+        QTest::newRow("justify") << 0 << 3 << (ctrl | Qt::Key_J) << ""
+                                 << "justify 360: plain |bold{b} / center 0: second";
+        QTest::newRow("left") << 14 << 14 << (ctrl | Qt::Key_L) << ""
+                              << "left 360: plain |bold{b} / left 0: second";
+        QTest::newRow("single spacing") << 1 << 1 << (ctrl | Qt::Key_1) << ""
+                                        << "left 0: plain |bold{b} / center 0: second";
+        QTest::newRow("double spacing") << 12 << 13 << (ctrl | Qt::Key_2) << ""
+                                        << "left 360: plain |bold{b} / center 480: second";
+        QTest::newRow("one and a half spacing") << 17 << 17 << (ctrl | Qt::Key_5) << ""
+                                                << "left 360: plain |bold{b} / center 360: second";
     }
 
     void keysChangeTheModel()
@@ -180,9 +195,10 @@ private Q_SLOTS:
         QApplication::clipboard()->setMimeData(mime);
         select(area, 17, 17);
         press(area.editor(), Qt::Key_V, Qt::ControlModifier);
-        QCOMPARE(dump(area), QStringLiteral("left 360: plain |bold{b} / center 0: second|Big{b}| |link{u} / left 0: item{i}"));
-        // A link keeps its look (underlined, coloured); highlight, link and list are gone from the text area itself, not
-        // only from what a save would write.
+        QCOMPARE(dump(area),
+                 QStringLiteral("left 360: plain |bold{b} / center 0: second|Big{b}| |link{u} / left 0: item{i}"));
+        // A link keeps its look (underlined, coloured); highlight, link and list are gone from the text area itself,
+        // not only from what a save would write.
         QTextDocument* doc = area.editor()->document();
         for (QTextBlock b = doc->begin(); b.isValid(); b = b.next()) {
             QVERIFY(!b.textList());

@@ -31,18 +31,29 @@ QString describe(const Document& doc)
     for (const Paragraph& p : doc.paragraphs) {
         const ParagraphFormat& f = p.format;
         out << QStringLiteral("P align=%1 li=%2 ri=%3 fi=%4 sb=%5 sa=%6 sl=%7%8")
-                   .arg(int(f.alignment)).arg(f.leftIndent).arg(f.rightIndent).arg(f.firstLineIndent)
-                   .arg(f.spaceBefore).arg(f.spaceAfter).arg(f.lineSpacing).arg(f.lineSpacingMultiple ? "m" : "");
+                   .arg(int(f.alignment))
+                   .arg(f.leftIndent)
+                   .arg(f.rightIndent)
+                   .arg(f.firstLineIndent)
+                   .arg(f.spaceBefore)
+                   .arg(f.spaceAfter)
+                   .arg(f.lineSpacing)
+                   .arg(f.lineSpacingMultiple ? "m" : "");
         size_t offset = 0;
         for (const Run& r : p.runs) {
             const CharFormat& c = r.format;
             const auto& font = doc.fonts.at(size_t(c.font));
             out << QStringLiteral("  [%1] %2/%3 %4 %5%6%7%8%9 pict=%10")
                        .arg(QString::fromUtf16(p.text.data() + offset, r.length))
-                       .arg(QString::fromStdU16String(font.face)).arg(font.charset).arg(c.sizeHalfPoints)
+                       .arg(QString::fromStdU16String(font.face))
+                       .arg(font.charset)
+                       .arg(c.sizeHalfPoints)
                        .arg(c.hasColor ? QString::number(c.color, 16) : QStringLiteral("auto"))
-                       .arg(c.bold ? "b" : "").arg(c.italic ? "i" : "").arg(c.underline ? "u" : "")
-                       .arg(c.strikeOut ? "s" : "").arg(r.picture);
+                       .arg(c.bold ? "b" : "")
+                       .arg(c.italic ? "i" : "")
+                       .arg(c.underline ? "u" : "")
+                       .arg(c.strikeOut ? "s" : "")
+                       .arg(r.picture);
             offset += r.length;
         }
     }
@@ -103,10 +114,8 @@ private Q_SLOTS:
         struct Para {
             ParagraphFormat format;
         } formats[] = {
-            {{Alignment::Left, 0, 0, 0, 0, 0, 0, false}},
-            {{Alignment::Center, 720, 360, -180, 120, 240, 0, false}},
-            {{Alignment::Right, 0, 0, 0, 0, 0, 360, true}},
-            {{Alignment::Justify, 1440, 0, 567, 0, 0, 300, false}},
+            {{Alignment::Left, 0, 0, 0, 0, 0, 0, false}},    {{Alignment::Center, 720, 360, -180, 120, 240, 0, false}},
+            {{Alignment::Right, 0, 0, 0, 0, 0, 360, true}},  {{Alignment::Justify, 1440, 0, 567, 0, 0, 300, false}},
             {{Alignment::Left, 0, 0, 0, 0, 0, -280, false}},
         };
         for (const auto& f : formats) {
@@ -215,8 +224,8 @@ private Q_SLOTS:
         other.hasColor = true, other.color = 0x00FF00;
         Document doc;
         doc.paragraphs[0].text = u"typedgivenother";
-        doc.paragraphs[0].runs = {Run{5, CharFormat{}, Run::kNoPicture}, Run{5, given, Run::kNoPicture},
-                                  Run{5, other, Run::kNoPicture}};
+        doc.paragraphs[0].runs
+            = {Run{5, CharFormat{}, Run::kNoPicture}, Run{5, given, Run::kNoPicture}, Run{5, other, Run::kNoPicture}};
         QTextDocument qt;
         text::DefaultFont font{QStringLiteral("Calibri"), 14, 0x000000FF, false, 204};
         text::fillQtDocument(qt, doc, font, 96);
@@ -224,9 +233,10 @@ private Q_SLOTS:
         font.face = QStringLiteral("Liberation Serif");
         font.points = 18;
         const Document back = text::readQtDocument(qt, {}, font, 96);
-        QCOMPARE(describe(back), QStringLiteral("P align=0 li=0 ri=0 fi=0 sb=0 sa=0 sl=0\n"
-                                                "  [typedgiven] Liberation Serif/204 36 auto pict=-1\n"
-                                                "  [other] Liberation Serif/204 36 ff00 pict=-1"));
+        QCOMPARE(describe(back),
+                 QStringLiteral("P align=0 li=0 ri=0 fi=0 sb=0 sa=0 sl=0\n"
+                                "  [typedgiven] Liberation Serif/204 36 auto pict=-1\n"
+                                "  [other] Liberation Serif/204 36 ff00 pict=-1"));
     }
 
     void picturesAreKeptForSaving()
@@ -239,7 +249,8 @@ private Q_SLOTS:
         doc.pictures.push_back(pict);
         doc.fonts = {{u"Calibri", 204}};
         doc.paragraphs[0].text = u"a\uFFFCb";
-        doc.paragraphs[0].runs = {Run{1, CharFormat{0, 28}, -1}, Run{1, CharFormat{0, 28}, 0}, Run{1, CharFormat{0, 28}, -1}};
+        doc.paragraphs[0].runs
+            = {Run{1, CharFormat{0, 28}, -1}, Run{1, CharFormat{0, 28}, 0}, Run{1, CharFormat{0, 28}, -1}};
         QTextDocument qt;
         const text::DefaultFont font{QStringLiteral("Calibri"), 14, 0, true, 204};
         text::fillQtDocument(qt, doc, font, 96);
@@ -274,7 +285,9 @@ private Q_SLOTS:
         text::fillQtDocument(qt, doc, font, 96, 400000);
         QList<QSize> shown;
         for (int i = 0; i < 3; ++i)
-            shown << qt.resource(QTextDocument::ImageResource, QUrl(QStringLiteral("quelmar-picture:%1").arg(i))).value<QImage>().size();
+            shown << qt.resource(QTextDocument::ImageResource, QUrl(QStringLiteral("quelmar-picture:%1").arg(i)))
+                         .value<QImage>()
+                         .size();
         QCOMPARE(shown, (QList<QSize>{{200, 200}, {200, 200}, {1, 1}}));
         const Document back = text::readQtDocument(qt, doc.pictures, font, 96);
         QCOMPARE(back.pictures, doc.pictures);
@@ -295,16 +308,15 @@ private Q_SLOTS:
         const text::DefaultFont font{QStringLiteral("Calibri"), 14, 0, true, 204};
         text::fillQtDocument(qt, *doc, font, 96);
         QCOMPARE(qt.toPlainText(), QStringLiteral("abcdef\ngh"));
-        const auto save = [&] {
-            return std::string(text::writeQtDocumentRtf(qt, {}, font, 96, &kept).bytes());
-        };
+        const auto save = [&] { return std::string(text::writeQtDocumentRtf(qt, {}, font, 96, &kept).bytes()); };
         const auto reread = [&] {
             std::optional<Document> back = text::readRtf(save());
             return back ? *back : Document{};
         };
         // Arial is no face of the text: the footnote's \f0 names it anew.
         const std::string saved = save();
-        QVERIFY2(saved.find("ab{\\*\\bkmkstart m}cd{\\footnote \\f10000 N}ef{\\*\\atnid X}\\par") != std::string::npos, saved.c_str());
+        QVERIFY2(saved.find("ab{\\*\\bkmkstart m}cd{\\footnote \\f10000 N}ef{\\*\\atnid X}\\par") != std::string::npos,
+                 saved.c_str());
         QVERIFY2(saved.find("{\\f10000\\fnil\\fcharset1 Arial;}") != std::string::npos, saved.c_str());
         QCOMPARE(reread().kept.size(), doc->kept.size());
         QCOMPARE(reread().paragraphs[0].anchors, doc->paragraphs[0].anchors);

@@ -38,9 +38,14 @@ void compareLines(QTextDocument* expected, QTextDocument* actual)
         for (int i = 0; i < qMin(el->lineCount(), al->lineCount()); ++i) {
             const QTextLine el1 = el->lineAt(i);
             const QTextLine al1 = al->lineAt(i);
-            const QString line = where + QStringLiteral(", line %1 at %2: y %3, height %4, expected y %5, height %6")
-                                             .arg(i).arg(el1.textStart()).arg(al1.y()).arg(al1.height())
-                                             .arg(el1.y()).arg(el1.height());
+            const QString line = where
+                + QStringLiteral(", line %1 at %2: y %3, height %4, expected y %5, height %6")
+                      .arg(i)
+                      .arg(el1.textStart())
+                      .arg(al1.y())
+                      .arg(al1.height())
+                      .arg(el1.y())
+                      .arg(el1.height());
             QVERIFY2(al1.textStart() == el1.textStart() && al1.textLength() == el1.textLength(), qPrintable(line));
             QVERIFY2(al1.position() == el1.position() && al1.height() == el1.height(), qPrintable(line));
         }
@@ -101,8 +106,9 @@ void compareWithFullLayout(QTextEdit* edit)
 // of `word` characters in its middle.
 QString longParagraph(int length, int word)
 {
-    static const char* const kWords[] = {"the ", "manuscript ", "lay ", "open ", "on ", "a ", "table, ",
-                                         "and ", "she ", "wrote ", "until ", "Extraordinarily ", "quiet. "};
+    static const char* const kWords[]
+        = {"the ",   "manuscript ",      "lay ",   "open ", "on ", "a ", "table, ", "and ", "she ", "wrote ",
+           "until ", "Extraordinarily ", "quiet. "};
     QString text;
     for (size_t i = 0; text.size() < length / 2; ++i)
         text += QLatin1String(kWords[(i * 5) % std::size(kWords)]);
@@ -118,7 +124,7 @@ QImage pixels(QTextEdit* edit)
     return edit->viewport()->grab().toImage();
 }
 
-}  // namespace
+} // namespace
 
 class DocumentLayoutTest : public QObject {
     Q_OBJECT
@@ -389,7 +395,7 @@ private Q_SLOTS:
     }
 };
 
-}  // namespace text
+} // namespace text
 
 QT_TEST_CLASS(text::DocumentLayoutTest);
 

@@ -61,7 +61,7 @@ void compare(const HeightTree& tree, const Model& model, std::mt19937& random)
     }
 }
 
-}  // namespace
+} // namespace
 
 class HeightTreeTest : public QObject {
     Q_OBJECT
@@ -107,7 +107,7 @@ private Q_SLOTS:
         QCOMPARE(tree.indexAt(0), -1);
         tree.replace(0, 0, {BlockExtent{640, 0, 0, 0, true}, BlockExtent{640, 64, 0, 0, true}});
         QCOMPARE(tree.indexAt(-100), 0);
-        QCOMPARE(tree.indexAt(640), 1);  // the gap above the second belongs to it
+        QCOMPARE(tree.indexAt(640), 1); // the gap above the second belongs to it
         QCOMPARE(tree.indexAt(100000), 1);
         QCOMPARE(tree.firstUnmeasured(0), -1);
     }
@@ -125,7 +125,7 @@ private Q_SLOTS:
     }
 };
 
-}  // namespace text
+} // namespace text
 
 #include "height_tree_test.moc"
 

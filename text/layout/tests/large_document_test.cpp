@@ -62,7 +62,7 @@ private Q_SLOTS:
         layout_->finishLayout();
         testing::settle();
         QVERIFY(layout_->isComplete());
-        QVERIFY(bar->value() != value);  // the estimates were off: the view followed its text
+        QVERIFY(bar->value() != value); // the estimates were off: the view followed its text
         QCOMPARE(edit_->cursorForPosition(QPoint(40, 40)).position(), before);
     }
 
@@ -87,7 +87,7 @@ private:
     DocumentLayout* layout_ = nullptr;
 };
 
-}  // namespace text
+} // namespace text
 
 QT_TEST_CLASS(text::LargeDocumentTest);
 

@@ -18,9 +18,10 @@ namespace text::testing {
 
 namespace {
 
-const char* const kWords[] = {"the", "manuscript", "lay", "open", "on", "a", "table", "near", "window,",
-                              "and", "she", "wrote", "until", "light", "failed.", "Extraordinarily",
-                              "quiet", "evenings", "follow", "storms", "in", "valley"};
+const char* const kWords[]
+    = {"the",     "manuscript", "lay",    "open",   "on",    "a",     "table",   "near",
+       "window,", "and",        "she",    "wrote",  "until", "light", "failed.", "Extraordinarily",
+       "quiet",   "evenings",   "follow", "storms", "in",    "valley"};
 
 QString prose(int words, int seed)
 {
@@ -49,7 +50,7 @@ const ParagraphCase kParagraphs[] = {
     {Qt::AlignLeft, 60, 0, 30, 8, 8, QTextBlockFormat::MinimumHeight, 28, 40},
     {Qt::AlignLeft, 0, 0, 0, 0, 0, QTextBlockFormat::LineDistanceHeight, 6, 35},
     {Qt::AlignJustify, 10, 30, 0, 20, 0, QTextBlockFormat::ProportionalHeight, 80, 70},
-    {Qt::AlignLeft, 0, 0, 0, 4, 4, QTextBlockFormat::SingleHeight, 0, 0},  // empty paragraph
+    {Qt::AlignLeft, 0, 0, 0, 4, 4, QTextBlockFormat::SingleHeight, 0, 0}, // empty paragraph
 };
 
 void insertRuns(QTextCursor& cursor, const QString& text, int seed)
@@ -70,7 +71,7 @@ void insertRuns(QTextCursor& cursor, const QString& text, int seed)
     }
 }
 
-}  // namespace
+} // namespace
 
 std::unique_ptr<QTextEdit> makeEdit(LayoutKind kind, int width, int height)
 {
@@ -158,4 +159,4 @@ void settle()
         QCoreApplication::processEvents();
 }
 
-}  // namespace text::testing
+} // namespace text::testing

@@ -26,4 +26,4 @@ void fillPlain(QTextDocument* doc, int paragraphs);
 // Lets pending layout, size and paint work run.
 void settle();
 
-}  // namespace text::testing
+} // namespace text::testing

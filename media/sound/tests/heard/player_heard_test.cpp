@@ -149,8 +149,8 @@ TEST_F(PlayerHeardTest, RepeatsJoinSampleExactly)
         for (int round = 1; round < kRounds; ++round) {
             SCOPED_TRACE(round);
             const std::size_t expected = start + length * round;
-            const long shift = static_cast<long>(bestFit(heard.samples, head, expected, kRate / 20)) -
-                               static_cast<long>(expected);
+            const long shift
+                = static_cast<long>(bestFit(heard.samples, head, expected, kRate / 20)) - static_cast<long>(expected);
             EXPECT_EQ(shift, 0) << "samples added (or lost, if negative) at the loop point";
             // The loop point itself: the file's tail, then its head.
             double error = 0, signal = 0;
@@ -186,8 +186,8 @@ TEST_F(PlayerHeardTest, PauseIsSilentWithin100Milliseconds)
     const Recording heard = recorder.finish();
     const std::size_t onset = platform::firstSound(heard.samples, 0, kSilence);
     ASSERT_LT(onset, heard.samples.size()) << "nothing was heard";
-    const long heardMs =
-        static_cast<long>((platform::endOfSound(heard.samples, onset, kSilence) - onset) * 1000 / kRate);
+    const long heardMs
+        = static_cast<long>((platform::endOfSound(heard.samples, onset, kSilence) - onset) * 1000 / kRate);
     EXPECT_GT(heardMs, reachedMs - 100) << "the position ran ahead of the sound";
     EXPECT_LT(heardMs, reachedMs + 100) << "the sound went on after the pause";
 }
