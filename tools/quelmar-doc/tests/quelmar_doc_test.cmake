@@ -17,11 +17,13 @@ expect_run(1 "^Cannot open file \"/dev/zero\"\\. Invalid argument$" ${TOOL} text
 
 # One 150 MB paragraph in 200 MB of address space: the text fits, its
 # document does not.
-execute_process(COMMAND sh -c "head -c 150000000 /dev/zero | tr '\\0' a > ${WORK}/long.txt")
-expect_run(1 "^Out of memory$" sh -c "ulimit -v 200000 && exec ${TOOL} text ${WORK}/long.txt")
-file(SIZE ${WORK}/long.txt size)
-file(READ ${WORK}/long.txt head LIMIT 3)
-if(NOT size EQUAL 150000000 OR NOT head STREQUAL "aaa")
-  message(FATAL_ERROR "the long paragraph was not made: ${size} bytes")
+if(LIMIT_ADDRESS_SPACE)
+  execute_process(COMMAND sh -c "head -c 150000000 /dev/zero | tr '\\0' a > ${WORK}/long.txt")
+  expect_run(1 "^Out of memory$" sh -c "ulimit -v 200000 && exec ${TOOL} text ${WORK}/long.txt")
+  file(SIZE ${WORK}/long.txt size)
+  file(READ ${WORK}/long.txt head LIMIT 3)
+  if(NOT size EQUAL 150000000 OR NOT head STREQUAL "aaa")
+    message(FATAL_ERROR "the long paragraph was not made: ${size} bytes")
+  endif()
 endif()
 file(REMOVE_RECURSE ${WORK})
