@@ -2,123 +2,17 @@
 // platform, with scripted dialogs, a fake sound service and a settings file
 // in a folder of the test's own: the loader and its cascades, "Cancel",
 // "Apply" and "OK", the handlers' failures and the keyboard rules.
+#include "settings_window_fixture.h"
 #include "tests/support/qt_test.h"
-#include "forms/Dl.h"
-#include "forms/Unit2.h"
-#include "forms/step_runner.h"
-#include "media/picture_qt/image.h"
-#include "platform/executable_dir.h"
-#include "platform/fakes/fake_color_dialog.h"
-#include "platform/fakes/fake_file_dialogs.h"
-#include "platform/fakes/fake_media_service.h"
-#include "platform/fakes/fake_screen.h"
-#include "text/area/text_area.h"
-#include "text/area/text_editor.h"
 
-#include <QAbstractItemView>
-#include <QDir>
-#include <QFile>
-#include <QImage>
-#include <QLabel>
-#include <QPushButton>
-#include <QRegularExpression>
-#include <QTabWidget>
-#include <QTemporaryDir>
-#include <QTest>
-
-#include <memory>
-#include <optional>
-
-namespace {
-
-// What the application's runner would show, one message per failing handler.
-QStringList failures;
-
-void recordFailures(const std::function<void()>& handler)
-{
-    try {
-        handler();
-    } catch (const std::exception& e) {
-        failures << QString::fromUtf8(e.what());
-    }
-}
-
-class TestFolder final : public platform::ExecutableFolder {
-public:
-    std::string path() const override { return folder; }
-    std::string folder;
-};
-
-// The sound commands that reach the device; status queries left out.
-QStringList soundCommands(const platform::FakeMediaService& service, size_t from = 0)
-{
-    QStringList out;
-    for (size_t i = from; i < service.log.size(); ++i)
-        if (service.log[i].rfind("status", 0) != 0)
-            out << QString::fromStdString(service.log[i]);
-    return out;
-}
-
-// Side pictures of distinct sizes, so a test sees which one was loaded.
-const int kBackdropSize = 4;
-const int kStoredSize = 6;
-const int kPickedSize = 8;
-const int kSoundOnSize = 16;
-const int kSoundOffSize = 12;
-
-void writePicture(const QString& name, int size)
-{
-    QImage image(size, size, QImage::Format_RGB32);
-    image.fill(Qt::darkCyan);
-    if (!image.save(name))
-        qFatal("cannot write %s", qPrintable(name));
-}
-
-} // namespace
-
-class SettingsWindowTest : public QObject {
+class SettingsWindowTest : public SettingsWindowFixture {
     Q_OBJECT
 
 private Q_SLOTS:
     void initTestCase() { forms::setHandlerRunner(&recordFailures); }
     void cleanupTestCase() { forms::setHandlerRunner(nullptr); }
-
-    void init()
-    {
-        failures.clear();
-        root_.emplace();
-        QVERIFY(root_->isValid());
-        QDir(root_->path()).mkdir(QStringLiteral("bin"));
-        QDir(root_->path()).mkdir(QStringLiteral("work"));
-        folder_.folder = (root_->path() + QStringLiteral("/bin/")).toStdString();
-        platform::installExecutableFolder(&folder_);
-        previousDir_ = QDir::currentPath();
-        QDir::setCurrent(root_->path() + QStringLiteral("/work"));
-        writePicture(QStringLiteral("Backdrop.jpg"), kBackdropSize);
-        writePicture(QStringLiteral("stored.png"), kStoredSize);
-        writePicture(QStringLiteral("picked.png"), kPickedSize);
-        writePicture(QStringLiteral("sound_on.png"), kSoundOnSize);
-        writePicture(QStringLiteral("sound_off.png"), kSoundOffSize);
-        screen_ = std::make_unique<platform::FakeScreen>(1920, 1080);
-        sound_.emplace();
-        files_.emplace();
-        colors_.emplace();
-    }
-
-    void cleanup()
-    {
-        delete Form2;
-        delete Form1;
-        Form2 = nullptr;
-        Form1 = nullptr;
-        colors_.reset();
-        files_.reset();
-        sound_.reset();
-        screen_.reset();
-        QDir::setCurrent(previousDir_);
-        platform::installExecutableFolder(nullptr);
-        root_.reset();
-    }
+    void init() { setUp(); }
+    void cleanup() { tearDown(); }
 
     // A first start: no settings file, no "Untitled.txt". Every step runs,
     // so the defaults all apply and "Apply" writes the default file.
@@ -179,35 +73,6 @@ private Q_SLOTS:
         QCOMPARE(Form1->Memo1->x(), left);
     }
 
-    // Only the new device, opened with the stored sound, is told the volume.
-    void storedVolumeEqualToTheSliderSendsNothing()
-    {
-        sound_->fake.opened.volume = 640;
-        start("[Sound]\nSoundVolume=640\n");
-        QCOMPARE(soundCommands(sound_->fake, afterWritingWindow_).filter(QStringLiteral("setaudio")),
-                 (QStringList{"setaudio 1 volume 640", "setaudio 2 volume 640"}));
-        QCOMPARE(Form2->ScrollBar1->Position(), 640);
-    }
-
-    // Switched off at start: paused, then stopped, the controls off. Turning
-    // it on plays the file the writing window opened, not the stored one.
-    void storedSoundOffPausesStopsAndKeepsTheFirstFile()
-    {
-        start("[Sound]\nSoundEnabled=0\nSoundFilePath=other.mp3\n");
-        QCOMPARE(soundCommands(sound_->fake, afterWritingWindow_).mid(3), (QStringList{"pause 1", "stop 1"}));
-        QVERIFY(!Form2->CheckBox1->isChecked());
-        for (QWidget* w : soundControls())
-            QVERIFY(!w->isEnabled());
-        QCOMPARE(Form2->Image1->size(), QSize(kSoundOffSize, kSoundOffSize));
-
-        const size_t mark = sound_->fake.log.size();
-        Form2->CheckBox1->click();
-        QCOMPARE(soundCommands(sound_->fake, mark), QStringList{"play 1"});
-        for (QWidget* w : soundControls())
-            QVERIFY(w->isEnabled());
-        QCOMPARE(Form2->Image1->size(), QSize(kSoundOnSize, kSoundOnSize));
-    }
-
     void storedPictureHiddenHoldsTheBackdrop()
     {
         start("[Background]\nBackgroundPicturePath=stored.png\nBackgroundPictureVisible=0\n");
@@ -234,22 +99,6 @@ private Q_SLOTS:
         QCOMPARE(failures[1], QStringLiteral("The specified file was not found."));
         QCOMPARE(Form1->Color(), 255u);
         QVERIFY(Form1->Image1->isHidden());
-    }
-
-    // Without an open device the switch handler fails at its first step: the
-    // switch shows its new state, the sound controls stay as they were.
-    void soundSwitchWithoutADevice()
-    {
-        sound_->fake.results["open"] = {platform::media_error::kFileNotFound};
-        sound_->fake.texts[platform::media_error::kFileNotFound] = "The specified file was not found.";
-        start("[Sound]\nSoundEnabled=0\n");
-        QCOMPARE(failures,
-                 (QStringList{"The specified file was not found.", "No MCI device open", "No MCI device open",
-                              "No MCI device open"}));
-        QVERIFY(!Form2->CheckBox1->isChecked());
-        for (QWidget* w : soundControls())
-            QVERIFY(w->isEnabled());
-        QVERIFY(Form2->Image1->Picture().Graphic() == nullptr);
     }
 
     // The document loaded at start-up is the current document from then on.
@@ -321,38 +170,6 @@ private Q_SLOTS:
         Form2->Button4Click();
         QVERIFY(settingsFile().contains("BackgroundPicturePath=stored.png\n"));
         QVERIFY(settingsFile().contains("SoundFilePath=rain.mp3\n"));
-    }
-
-    void cancelAfterSwitchingTheSoundOff_data()
-    {
-        QTest::addColumn<QByteArray>("stored");
-        QTest::addColumn<QStringList>("commands");
-        QTest::addColumn<bool>("switchedOn");
-        QTest::addColumn<platform::MediaMode>("mode");
-        // Paused by the switch; Cancel plays on from where it paused (the
-        // stored sound was opened anew at start, as device 2).
-        QTest::newRow("stored 1") << QByteArray("SoundEnabled=1") << QStringList{"play 2"} << true
-                                  << platform::MediaMode::Playing;
-        QTest::newRow("stored 0") << QByteArray("SoundEnabled=0") << QStringList{"stop 1"} << false
-                                  << platform::MediaMode::Stopped;
-    }
-
-    void cancelAfterSwitchingTheSoundOff()
-    {
-        QFETCH(QByteArray, stored);
-        QFETCH(QStringList, commands);
-        QFETCH(bool, switchedOn);
-        QFETCH(platform::MediaMode, mode);
-        start("[Sound]\n" + stored + "\n");
-        if (!Form2->CheckBox1->isChecked())
-            Form2->CheckBox1->click();
-        Form2->CheckBox1->click();
-        const size_t mark = sound_->fake.log.size();
-        Form2->Button1->click();
-        QCOMPARE(failures, QStringList());
-        QCOMPARE(soundCommands(sound_->fake, mark), commands);
-        QCOMPARE(Form2->CheckBox1->isChecked(), switchedOn);
-        QCOMPARE(sound_->fake.current()->mode, mode);
     }
 
     // Digits only, four typed characters; an emptied field raises the
@@ -442,105 +259,6 @@ private Q_SLOTS:
         QVERIFY(!QFile::exists(settingsPath()));
     }
 
-    void soundPathAndDialog()
-    {
-        start("[Sound]\nSoundFilePath=rain.mp3\n");
-        size_t mark = sound_->fake.log.size();
-        QTest::keyClicks(Form2->Edit4, "x");
-        QCOMPARE(soundCommands(sound_->fake, mark), QStringList());
-        Form2->Edit4->SetText(QStringLiteral("rain.mp3"));
-        QTest::keyClick(Form2->Edit4, Qt::Key_Return);
-        QCOMPARE(soundCommands(sound_->fake, mark),
-                 (QStringList{"close 2", "open rain.mp3", "setaudio 3 volume 900", "play 3"}));
-        // "…" cancelled opens the current file again from its start.
-        mark = sound_->fake.log.size();
-        Form2->Edit4->SetText(QStringLiteral("typed.mp3"));
-        Form2->Button5->click();
-        QCOMPARE(soundCommands(sound_->fake, mark),
-                 (QStringList{"close 3", "open rain.mp3", "setaudio 4 volume 900", "play 4"}));
-        QCOMPARE(Form2->Edit4->text(), QStringLiteral("rain.mp3"));
-        QCOMPARE(files_->fake.shown.back().filter,
-                 QStringLiteral("All Files (*.*)|*.mp3; *.wav; *.wma; *.mid;|MP3 Files (*.mp3)|*.mp3|WAV Files (*.wav)"
-                                "|*.wav|WMA Files (*.wma)|*.wma|MIDI Files (*.mid)|*.mid"));
-    }
-
-    // Every new device plays at the slider's volume from its first sample:
-    // at start-up, after Enter in the path field, after "…" with a file
-    // chosen or not, and after Cancel reopens the stored sound.
-    void everyOpenTakesTheSlidersVolume_data()
-    {
-        QTest::addColumn<QString>("how");
-        QTest::newRow("start-up") << "start-up";
-        QTest::newRow("Enter") << "Enter";
-        QTest::newRow("dialog chosen") << "dialog chosen";
-        QTest::newRow("dialog cancelled") << "dialog cancelled";
-        QTest::newRow("Cancel") << "Cancel";
-    }
-
-    void everyOpenTakesTheSlidersVolume()
-    {
-        QFETCH(QString, how);
-        start("[Sound]\nSoundVolume=300\nSoundFilePath=rain.mp3\n");
-        size_t mark = afterWritingWindow_;
-        if (how != QLatin1String("start-up")) {
-            // A volume the writer moved to but did not store.
-            Form2->ScrollBar1->SetPosition(450);
-            mark = sound_->fake.log.size();
-        }
-        const int slider = Form2->ScrollBar1->Position();
-        if (how == QLatin1String("Enter")) {
-            Form2->Edit4->SetText(QStringLiteral("wind.mp3"));
-            QTest::keyClick(Form2->Edit4, Qt::Key_Return);
-        } else if (how == QLatin1String("dialog chosen")) {
-            files_->fake.picks = {QStringLiteral("wind.mp3")};
-            Form2->Button5->click();
-        } else if (how == QLatin1String("dialog cancelled")) {
-            Form2->Button5->click();
-        } else if (how == QLatin1String("Cancel")) {
-            Form2->Edit4->SetText(QStringLiteral("wind.mp3"));
-            Form2->Button1->click();
-        }
-        QCOMPARE(failures, QStringList());
-        const QStringList commands = soundCommands(sound_->fake, mark);
-        const qsizetype open = commands.lastIndexOf(QRegularExpression(QStringLiteral("open .*")));
-        QVERIFY2(open >= 0, qPrintable(commands.join(QStringLiteral("; "))));
-        const QString device = QString::number(sound_->fake.devices.rbegin()->first);
-        QCOMPARE(commands.mid(open + 1, 2),
-                 (QStringList{QStringLiteral("setaudio %1 volume %2").arg(device).arg(slider),
-                              QStringLiteral("play ") + device}));
-        QCOMPARE(sound_->fake.current()->volume, std::uint32_t(Form2->ScrollBar1->Position()));
-    }
-
-    // Arrow keys move the slider by 10, Page Up and Page Down by 100, within
-    // 0..1000; each move reaches the device.
-    void sliderFromTheKeyboard_data()
-    {
-        QTest::addColumn<int>("from");
-        QTest::addColumn<int>("key");
-        QTest::addColumn<int>("to");
-        QTest::newRow("Right") << 500 << int(Qt::Key_Right) << 510;
-        QTest::newRow("Up") << 500 << int(Qt::Key_Up) << 510;
-        QTest::newRow("Left") << 500 << int(Qt::Key_Left) << 490;
-        QTest::newRow("Down") << 500 << int(Qt::Key_Down) << 490;
-        QTest::newRow("Page Up") << 500 << int(Qt::Key_PageUp) << 600;
-        QTest::newRow("Page Down") << 500 << int(Qt::Key_PageDown) << 400;
-        QTest::newRow("Page Up near the top") << 950 << int(Qt::Key_PageUp) << 1000;
-        QTest::newRow("Left near the bottom") << 5 << int(Qt::Key_Left) << 0;
-    }
-
-    void sliderFromTheKeyboard()
-    {
-        QFETCH(int, from);
-        QFETCH(int, key);
-        QFETCH(int, to);
-        start();
-        Form2->ScrollBar1->SetPosition(from);
-        const size_t mark = sound_->fake.log.size();
-        QTest::keyClick(Form2->ScrollBar1, Qt::Key(key));
-        QCOMPARE(Form2->ScrollBar1->Position(), to);
-        QCOMPARE(soundCommands(sound_->fake, mark), QStringList{QStringLiteral("setaudio 2 volume %1").arg(to)});
-    }
-
     void picturePathAndDialog()
     {
         start("[Background]\nBackgroundPicturePath=stored.png\n");
@@ -626,48 +344,6 @@ private Q_SLOTS:
         for (QWidget* none : {f->Panel1, f->Panel2, f->Panel3, f->Panel4, f->Panel5, f->Panel19})
             QCOMPARE(none->focusPolicy(), Qt::NoFocus);
     }
-
-private:
-    void start(const QByteArray& settings = {})
-    {
-        if (!settings.isNull()) {
-            QFile f(settingsPath());
-            if (!f.open(QIODevice::WriteOnly) || f.write(settings) != settings.size())
-                qFatal("cannot write the settings file");
-        }
-        Form1 = new TForm1;
-        forms::runHandler([] { Form1->FormCreate(); });
-        afterWritingWindow_ = sound_->fake.log.size();
-        Form2 = new TForm2;
-        Form2->FormCreate();
-    }
-
-    void showSettings()
-    {
-        Form1->setGeometry(0, 0, 1920, 1080);
-        Form1->show();
-        Form1->Settings1Click();
-        QVERIFY(QTest::qWaitForWindowActive(Form2));
-    }
-
-    QString settingsPath() const { return QString::fromStdString(folder_.folder) + QStringLiteral("Settings.ini"); }
-
-    QByteArray settingsFile() const
-    {
-        QFile f(settingsPath());
-        return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
-    }
-
-    QList<QWidget*> soundControls() const { return {Form2->ScrollBar1, Form2->Edit4, Form2->Button5}; }
-
-    std::optional<QTemporaryDir> root_;
-    TestFolder folder_;
-    QString previousDir_;
-    std::unique_ptr<platform::FakeScreen> screen_;
-    std::optional<platform::ScopedMediaService> sound_;
-    std::optional<platform::ScopedFileDialogs> files_;
-    std::optional<platform::ScopedColorDialogs> colors_;
-    size_t afterWritingWindow_ = 0;
 };
 
 QT_TEST_CLASS(SettingsWindowTest);
