@@ -8,11 +8,6 @@ class SettingsSoundTest : public SettingsWindowFixture {
     Q_OBJECT
 
 private Q_SLOTS:
-    void initTestCase() { forms::setHandlerRunner(&recordFailures); }
-    void cleanupTestCase() { forms::setHandlerRunner(nullptr); }
-    void init() { setUp(); }
-    void cleanup() { tearDown(); }
-
     // Only the new device, opened with the stored sound, is told the volume.
     void storedVolumeEqualToTheSliderSendsNothing()
     {

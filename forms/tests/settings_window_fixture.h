@@ -80,11 +80,15 @@ inline void writePicture(const QString& name, int size)
 // Test-only: the two test files name these helpers as the one file did.
 using namespace settings_fixture;
 
-// Each test class derives from it and calls setUp() from init() and
-// tearDown() from cleanup().
+// Each test class derives from it and inherits its set-up and tear-down
+// slots, which Qt Test runs around every test of the derived class.
 class SettingsWindowFixture : public QObject {
-protected:
-    void setUp()
+    Q_OBJECT
+
+private Q_SLOTS:
+    void initTestCase() { forms::setHandlerRunner(&recordFailures); }
+    void cleanupTestCase() { forms::setHandlerRunner(nullptr); }
+    void init()
     {
         failures.clear();
         root_.emplace();
@@ -106,7 +110,7 @@ protected:
         colors_.emplace();
     }
 
-    void tearDown()
+    void cleanup()
     {
         delete Form2;
         delete Form1;
@@ -121,6 +125,7 @@ protected:
         root_.reset();
     }
 
+protected:
     void start(const QByteArray& settings = {})
     {
         if (!settings.isNull()) {

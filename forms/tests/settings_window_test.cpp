@@ -9,11 +9,6 @@ class SettingsWindowTest : public SettingsWindowFixture {
     Q_OBJECT
 
 private Q_SLOTS:
-    void initTestCase() { forms::setHandlerRunner(&recordFailures); }
-    void cleanupTestCase() { forms::setHandlerRunner(nullptr); }
-    void init() { setUp(); }
-    void cleanup() { tearDown(); }
-
     // A first start: no settings file, no "Untitled.txt". Every step runs,
     // so the defaults all apply and "Apply" writes the default file.
     void firstStartAppliesDefaultsAndApplyWritesThem()
