@@ -29,11 +29,14 @@ test: build
 	ctest --test-dir build --output-on-failure
 	$(MAKE) --no-print-directory asan fuzz
 
-# The whole suite once more under AddressSanitizer and UndefinedBehaviorSanitizer.
+# The whole suite once more under AddressSanitizer and UndefinedBehaviorSanitizer,
+# but for the end-to-end flows and the sound heard in real time through a sound
+# server: a debug build with sanitizers is too slow to keep real time, and the
+# plain build's run has already measured those.
 asan: deps
 	cmake -S . -B build-asan -G Ninja -DCMAKE_BUILD_TYPE=Debug -DSANITIZE=ON -DWERROR=$(WERROR)
 	cmake --build build-asan
-	ctest --test-dir build-asan --output-on-failure -LE e2e
+	ctest --test-dir build-asan --output-on-failure -LE "e2e|heard"
 
 # Each libFuzzer target for a bounded time, from its seed corpus.
 fuzz: deps
