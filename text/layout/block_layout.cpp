@@ -210,53 +210,7 @@ std::vector<int64_t> oldTops(const QTextBlock& block, const QScriptLineArray& ol
     return tops;
 }
 
-// Paragraphs from this length on keep their shaping between queries.
-constexpr int kKeepShapingFrom = 65536;
-// How many such paragraphs keep it: each holds tens of bytes a character.
-constexpr size_t kShapingKept = 2;
-
 } // namespace
-
-// A QTextLayout drops its paragraph's shaping after laying out and after
-// every paint, and shapes the whole paragraph again at the next paint or
-// caret move: seconds for a paragraph of many megabytes. The latest long
-// paragraphs keep theirs.
-// They are known by position, since a block handle outlives its block:
-// an edit forgets those it touches, which their next layout takes again.
-void DocumentLayout::keepShaping(const QTextBlock& block) const
-{
-    QTextLayout* layout = block.layout();
-    if (block.length() < kKeepShapingFrom) {
-        layout->setCacheEnabled(false);
-        return;
-    }
-    const int position = block.position();
-    if (layout->cacheEnabled() && std::find(shaped_.begin(), shaped_.end(), position) != shaped_.end())
-        return;
-    layout->setCacheEnabled(true);
-    shaped_.push_back(position);
-    while (shaped_.size() > kShapingKept) {
-        const int oldest = shaped_.front();
-        shaped_.pop_front();
-        const QTextBlock other = document()->findBlock(oldest);
-        if (other.isValid() && other.position() == oldest && other != block && other.layout()->cacheEnabled()) {
-            other.layout()->setCacheEnabled(false);
-            other.layout()->engine()->freeMemory();
-        }
-    }
-}
-
-void DocumentLayout::moveShaped(int from, int charsRemoved, int charsAdded)
-{
-    std::deque<int> kept;
-    for (const int position : shaped_) {
-        if (position < from)
-            kept.push_back(position);
-        else if (position > from + charsRemoved)
-            kept.push_back(position + charsAdded - charsRemoved);
-    }
-    shaped_ = std::move(kept);
-}
 
 // Indent and the separator mark go on the side the text starts from.
 DocumentLayout::Indents DocumentLayout::indentsOf(const QTextBlock& block, const QTextBlockFormat& format,
@@ -303,7 +257,7 @@ BlockExtent DocumentLayout::measure(const QTextBlock& block) const
     int64_t bottom = 0;
     std::vector<int64_t> lineTops;
     bool firstLine = true;
-    layout->beginLayout();
+    beginLayout(block);
     WordEnds words(layout);
     const int kept = old.isEmpty() ? 0 : keepLinesBefore(engine, old, reuse.position);
     if (kept > 0) {

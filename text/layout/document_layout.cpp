@@ -10,6 +10,7 @@
 
 #include "text/layout/fixed.h"
 #include "text/layout/image_handler.h"
+#include "text/layout/paragraph_analysis.h"
 
 namespace text {
 
@@ -100,9 +101,9 @@ void DocumentLayout::documentChanged(int from, int charsRemoved, int charsAdded)
     // A full report of a new text leaves no known paragraph: those laid
     // out again are taken again.
     if (!full)
-        moveShaped(from, charsRemoved, charsAdded);
+        moveShaped(from, charsRemoved, charsAdded, now.blockCount == settings_.blockCount);
     else if (!sameText)
-        shaped_.clear();
+        kept_.clear();
     const bool sameGeometry = now.sameGeometry(settings_);
     if (full && sameText && sameGeometry)
         return; // QTextEdit sets the same page size on every resize

@@ -19,6 +19,7 @@
 #include <QTextOption>
 #include <QTextObject>
 #include <deque>
+#include <memory>
 #include <optional>
 #include <vector>
 
@@ -28,6 +29,8 @@ class QElapsedTimer;
 class QTextEdit;
 
 namespace text {
+
+class ParagraphAnalysis;
 
 class DocumentLayout : public QAbstractTextDocumentLayout {
     Q_OBJECT
@@ -144,7 +147,9 @@ private:
     QTextLayout* placed(const QTextBlock& block, int index, std::optional<qreal> near = {}) const;
     void reach(const QTextBlock& block, TallLines* tall, int64_t at) const;
     void keepShaping(const QTextBlock& block) const;
-    void moveShaped(int from, int charsRemoved, int charsAdded);
+    bool prepareEngine(const QTextBlock& block) const;
+    void beginLayout(const QTextBlock& block) const;
+    void moveShaped(int from, int charsRemoved, int charsAdded, bool sameBlocks);
     void placeLines(const QTextBlock& block, std::vector<int64_t>&& tops, int64_t height, bool rewrite) const;
     static void writeLineTops(QTextLayout* layout, const std::vector<int64_t>& tops, int64_t base);
     void rememberBounds(const QTextLayout* layout) const;
@@ -167,7 +172,18 @@ private:
     mutable QHash<int, std::pair<int32_t, int32_t>> marginCache_; // format index: top, bottom
     mutable LineReuse reuse_;
     mutable QHash<const QTextLayout*, QRectF> bounds_; // of paragraphs of many lines, until they change
-    mutable std::deque<int> shaped_; // where the long paragraphs keeping their shaping start, oldest first
+    // A long paragraph keeping its shaping and analysis, known by where it
+    // starts, since a block handle outlives its block.
+    struct KeptParagraph {
+        explicit KeptParagraph(int at);
+        KeptParagraph(KeptParagraph&&) noexcept;
+        KeptParagraph& operator=(KeptParagraph&&) noexcept;
+        ~KeptParagraph();
+        int position;
+        std::unique_ptr<ParagraphAnalysis> analysis; // made when first laid out
+    };
+    KeptParagraph* keptAt(int position) const;
+    mutable std::deque<KeptParagraph> kept_; // oldest first
     int cursorWidth_ = 1;
     QPointer<QTextEdit> view_;
     int sweepNext_ = -1; // where clearing lines left from before a reset goes on

@@ -28,6 +28,7 @@ qreal DocumentLayout::blockTop(int index) const
 QTextLayout* DocumentLayout::placed(const QTextBlock& block, int index, std::optional<qreal> near) const
 {
     ensureMeasured(block, index);
+    prepareEngine(block);
     QTextLayout* layout = block.layout();
     qreal top = blockTop(index);
     if (auto* tall = static_cast<TallLines*>(block.userData())) {
