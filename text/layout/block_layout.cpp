@@ -197,6 +197,19 @@ void appendMovedLines(QTextEngine* engine, const QScriptLineArray& old, qsizetyp
     }
 }
 
+// Stands in for the lines from `at` (new text) up to old line `next`, not
+// laid out yet: one line in the slot of the old line before `next`, which
+// idle time lays out properly.
+void appendStandIn(QTextEngine* engine, const QScriptLineArray& old, qsizetype next, int at, int delta)
+{
+    QScriptLine standIn = old[next - 1];
+    standIn.from = at;
+    standIn.length = (old[next].from + delta - at) & 0x7ffffff; // a 28-bit field, and shorter than any text
+    standIn.trailingSpaces = 0;
+    engine->lines.append(standIn);
+    appendMovedLines(engine, old, next - 1, delta);
+}
+
 // Each old line's y from the paragraph's top: a tall paragraph's lines
 // hold theirs less its base, clamped.
 std::vector<int64_t> oldTops(const QTextBlock& block, const QScriptLineArray& old)
@@ -273,6 +286,14 @@ BlockExtent DocumentLayout::measure(const QTextBlock& block) const
     const int delta = reuse.added - reuse.removed;
     const int editEnd = reuse.position + reuse.removed; // in the old text
     qsizetype match = 0;
+    // A stand-in line left by an earlier edit: kept with the lines before
+    // this edit, moved with those after it, or laid out anew between.
+    KeptParagraph* keptEntry = old.isEmpty() ? nullptr : keptAt(block.position());
+    const int oldStandIn = keptEntry ? keptEntry->standIn : -1;
+    const int standInKept = oldStandIn >= 0 && kept > 0 && old[kept - 1].from >= oldStandIn ? oldStandIn : -1;
+    if (KeptParagraph* entry = keptAt(block.position()))
+        entry->standIn = -1;
+    int relaid = 0;
     for (QTextLine line = layout->createLine(); line.isValid(); line = layout->createLine()) {
         line.setLeadingIncluded(true);
         int32_t left = indents.left;
@@ -300,17 +321,48 @@ BlockExtent DocumentLayout::measure(const QTextBlock& block) const
         const int oldStart = line.textStart() - delta;
         while (match < old.size() && old[match].from < oldStart)
             ++match;
-        if (oldStart > editEnd && match + 1 < old.size() && old[match].from == oldStart) {
+        // The stand-in line is no line of the text: agreeing with it says nothing.
+        if (oldStart > editEnd && match + 1 < old.size() && old[match].from == oldStart
+            && old[match].from != oldStandIn) {
             const int64_t shift = lineTops.back() - oldY[static_cast<size_t>(match)];
             appendMovedLines(engine, old, match, delta);
             for (size_t i = static_cast<size_t>(match) + 1; i < oldY.size(); ++i)
                 lineTops.push_back(oldY[i] + shift);
             layout->endLayout();
             e.height = reuse.oldHeight + shift;
+            if (keptEntry)
+                keptEntry->standIn = oldStandIn > old[match].from ? oldStandIn + delta : standInKept;
             placeLines(block, std::move(lineTops), e.height, true);
             return e;
         }
+        // An edit can move every later break of the paragraph: past the
+        // screen, the rest waits for idle time behind a stand-in line.
+        const int next = line.textStart() + line.textLength();
+        ++relaid;
+        // One stand-in a paragraph: not while one before the edit waits,
+        // nor before passing one further on.
+        const bool single = standInKept < 0 && (oldStandIn < 0 || oldStandIn <= qMax(next - delta, editEnd));
+        if (keptEntry && single && relaid >= reflowLines() && oldStart > editEnd) {
+            const auto later = std::upper_bound(old.begin(), old.end(), qMax(next - delta, editEnd),
+                                                [](int at, const QScriptLine& l) { return at < l.from; });
+            const qsizetype standIn = later - old.begin();
+            if (standIn >= 1 && standIn + 1 < old.size()) {
+                const int64_t shift = y - oldY[static_cast<size_t>(standIn - 1)];
+                appendStandIn(engine, old, standIn, next, delta);
+                lineTops.push_back(y);
+                for (size_t i = static_cast<size_t>(standIn); i < oldY.size(); ++i)
+                    lineTops.push_back(oldY[i] + shift);
+                layout->endLayout();
+                e.height = reuse.oldHeight + shift;
+                keptEntry->standIn = next;
+                placeLines(block, std::move(lineTops), e.height, true);
+                startIdle();
+                return e;
+            }
+        }
     }
+    if (keptEntry)
+        keptEntry->standIn = standInKept;
     layout->endLayout();
     e.height = qMax(y, bottom);
     placeLines(block, std::move(lineTops), e.height, kept > 0 && wasTall);

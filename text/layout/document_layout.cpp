@@ -116,8 +116,8 @@ void DocumentLayout::documentChanged(int from, int charsRemoved, int charsAdded)
         relayoutAll();
     }
     reportSize();
-    if (tree_.unmeasuredCount() > 0 && !idleTimer_.isActive() && (!view_ || viewPainted_))
-        idleTimer_.start(0, this);
+    if (!isComplete())
+        startIdle();
 }
 
 // Replaces the tree entries of the paragraphs in [from, from + charsAdded]

@@ -56,7 +56,7 @@ public:
     // text stays still; after a reset its caret's lines are dropped first.
     void setView(QTextEdit* edit);
     // True when every paragraph has been laid out (none is estimated).
-    bool isComplete() const { return tree_.unmeasuredCount() == 0 && sweepNext_ < 0; }
+    bool isComplete() const;
     // Lays out every paragraph not laid out yet, now.
     void finishLayout();
 
@@ -181,7 +181,12 @@ private:
         ~KeptParagraph();
         int position;
         std::unique_ptr<ParagraphAnalysis> analysis; // made when first laid out
+        int standIn = -1;                            // where a line stands in for those not laid out since an edit
     };
+    int reflowLines() const;
+    void startIdle() const;
+    bool continueReflow();
+    void remeasure(const QTextBlock& block, int index) const;
     KeptParagraph* keptAt(int position) const;
     mutable std::deque<KeptParagraph> kept_; // oldest first
     int cursorWidth_ = 1;

@@ -3,6 +3,7 @@
 // across edits. Only the latest few, since each holds bytes a character.
 #include <QTextBlock>
 #include <QTextDocument>
+#include <QTextEdit>
 #include <QtGui/private/qtextengine_p.h>
 #include <algorithm>
 
@@ -17,6 +18,8 @@ namespace {
 constexpr int kKeepFrom = 65536;
 // How many such paragraphs keep them: shaping holds tens of bytes a character.
 constexpr size_t kKept = 2;
+// Lines laid out past an edit at least, before the rest waits for idle time.
+constexpr int kReflowLines = 64;
 
 } // namespace
 
@@ -121,6 +124,35 @@ void DocumentLayout::moveShaped(int from, int charsRemoved, int charsAdded, bool
         }
     }
     kept_ = std::move(kept);
+}
+
+// Lines laid out past an edit before the rest wait for idle time: three
+// screens' worth, so the view never shows a stand-in line.
+int DocumentLayout::reflowLines() const
+{
+    const int screen = view_ ? static_cast<int>(view_->viewport()->height() / qMax(1.0, estimator_.lineHeight)) : 0;
+    return qMax(kReflowLines, 3 * screen);
+}
+
+// Lays out the lines behind a paragraph's stand-in line, a screen's worth
+// at a time, until they agree with those after it. False when none waits.
+bool DocumentLayout::continueReflow()
+{
+    for (KeptParagraph& k : kept_) {
+        if (k.standIn < 0)
+            continue;
+        const QTextBlock block = document()->findBlock(k.position);
+        const int index = block.position() == k.position ? indexOf(block) : -1;
+        if (index < 0 || !tree_.at(index).measured || block.layout()->lineCount() == 0) {
+            k.standIn = -1;
+            continue;
+        }
+        reuse_ = LineReuse{index, k.standIn, 0, 0, tree_.at(index).height};
+        remeasure(block, index);
+        Q_EMIT update(QRectF(0, blockTop(index), qreal(INT_MAX), qreal(INT_MAX)));
+        return true;
+    }
+    return false;
 }
 
 } // namespace text

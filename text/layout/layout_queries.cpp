@@ -167,8 +167,8 @@ void DocumentLayout::draw(QPainter* painter, const PaintContext& context)
     drawing_ = false;
     if (!viewPainted_) {
         viewPainted_ = true;
-        if (tree_.unmeasuredCount() > 0 && !idleTimer_.isActive())
-            idleTimer_.start(0, this);
+        if (!isComplete())
+            startIdle();
     }
 }
 

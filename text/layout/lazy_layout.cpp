@@ -8,6 +8,7 @@
 #include <QTextDocument>
 #include <QTextEdit>
 #include <QTimerEvent>
+#include <algorithm>
 #include <cmath>
 
 #include "text/layout/document_layout.h"
@@ -88,6 +89,11 @@ void DocumentLayout::ensureMeasured(const QTextBlock& block, int index) const
     const BlockExtent& old = tree_.at(index);
     if (old.measured && block.layout()->lineCount() > 0)
         return;
+    remeasure(block, index);
+}
+
+void DocumentLayout::remeasure(const QTextBlock& block, int index) const
+{
     // The view's top in the tree's current terms: shifts not yet applied count.
     const int64_t end = frame_.top + tree_.offsetOf(index + 1);
     const bool above = view_ && end <= fixed::fromReal64(viewTop()) + shiftAbove_;
@@ -200,6 +206,12 @@ void DocumentLayout::measureIdle(qint64 budgetNs)
     clock.start();
     if (sweepNext_ >= 0 && !sweepStaleLines(clock, budgetNs))
         return;
+    while (continueReflow()) {
+        if (budgetNs >= 0 && clock.nsecsElapsed() >= budgetNs) {
+            reportSize();
+            return;
+        }
+    }
     int index = tree_.firstUnmeasured(0);
     QTextBlock block = index >= 0 ? document()->findBlockByNumber(index) : QTextBlock();
     while (block.isValid() && (budgetNs < 0 || clock.nsecsElapsed() < budgetNs)) {
@@ -214,6 +226,18 @@ void DocumentLayout::measureIdle(qint64 budgetNs)
     if (tree_.unmeasuredCount() == 0)
         idleTimer_.stop();
     reportSize();
+}
+
+bool DocumentLayout::isComplete() const
+{
+    return tree_.unmeasuredCount() == 0 && sweepNext_ < 0
+        && std::none_of(kept_.begin(), kept_.end(), [](const KeptParagraph& k) { return k.standIn >= 0; });
+}
+
+void DocumentLayout::startIdle() const
+{
+    if (!idleTimer_.isActive() && (!view_ || viewPainted_))
+        idleTimer_.start(0, const_cast<DocumentLayout*>(this));
 }
 
 qreal DocumentLayout::viewTop() const { return view_ ? view_->verticalScrollBar()->value() : 0; }

@@ -311,6 +311,42 @@ private Q_SLOTS:
         }
     }
 
+    // In a paragraph of equal words, a longer one at its start moves every
+    // later break. The lines of the screen are laid out with the edit, the
+    // rest in idle time behind a stand-in line; a second edit before idle
+    // time ends, above the stand-in and below it, must leave no wrong line.
+    void editMovingEveryBreakLaysOutTheRestLater()
+    {
+        auto ours = testing::makeEdit(LayoutKind::Ours);
+        QTextDocument* doc = ours->document();
+        QTextCursor c(doc);
+        c.insertText(QStringLiteral("abcdefghi ").repeated(20'000));
+        auto* layout = qobject_cast<DocumentLayout*>(doc->documentLayout());
+        layout->finishLayout();
+        const QTextLayout* lines = doc->begin().layout();
+        const int before = lines->lineAt(1).textStart();
+
+        c.setPosition(3);
+        c.insertText(QStringLiteral("xxxxxxxxxxxxxxxxxxxxxxxxxxxxxx "));
+        QVERIFY(!layout->isComplete());
+        QVERIFY(lines->lineAt(1).textStart() < before + 31);
+        std::unique_ptr<QTextEdit> qts = testing::makeEdit(LayoutKind::Qts);
+        qts->setDocument(doc->clone(qts.get()));
+        const QTextLayout* expected = qts->document()->begin().layout();
+        qts->document()->documentLayout()->blockBoundingRect(qts->document()->begin());
+        for (int i = 0; i < 64; ++i) {
+            QCOMPARE(lines->lineAt(i).textStart(), expected->lineAt(i).textStart());
+            QCOMPARE(lines->lineAt(i).y(), expected->lineAt(i).y());
+        }
+
+        c.setPosition(doc->characterCount() - 100);
+        c.insertText(QStringLiteral("late "));
+        c.setPosition(40);
+        c.insertText(QStringLiteral("yy "));
+        compareWithFullLayout(ours.get());
+        QVERIFY(layout->isComplete());
+    }
+
     // Qt itself takes time in the square of a word's length; ours must
     // still break it where Qt does, at every width, alone in its paragraph
     // and after a short word on the same line.
