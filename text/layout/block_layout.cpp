@@ -293,7 +293,7 @@ BlockExtent DocumentLayout::measure(const QTextBlock& block) const
     const int standInKept = oldStandIn >= 0 && kept > 0 && old[kept - 1].from >= oldStandIn ? oldStandIn : -1;
     if (KeptParagraph* entry = keptAt(block.position()))
         entry->standIn = -1;
-    int relaid = 0;
+    const int64_t reflowEnd = keptEntry ? reflowBottom(block) : INT64_MAX;
     for (QTextLine line = layout->createLine(); line.isValid(); line = layout->createLine()) {
         line.setLeadingIncluded(true);
         int32_t left = indents.left;
@@ -338,11 +338,10 @@ BlockExtent DocumentLayout::measure(const QTextBlock& block) const
         // An edit can move every later break of the paragraph: past the
         // screen, the rest waits for idle time behind a stand-in line.
         const int next = line.textStart() + line.textLength();
-        ++relaid;
         // One stand-in a paragraph: not while one before the edit waits,
         // nor before passing one further on.
         const bool single = standInKept < 0 && (oldStandIn < 0 || oldStandIn <= qMax(next - delta, editEnd));
-        if (keptEntry && single && relaid >= reflowLines() && oldStart > editEnd) {
+        if (keptEntry && single && top > reflowEnd && oldStart > editEnd) {
             const auto later = std::upper_bound(old.begin(), old.end(), qMax(next - delta, editEnd),
                                                 [](int at, const QScriptLine& l) { return at < l.from; });
             const qsizetype standIn = later - old.begin();

@@ -183,12 +183,16 @@ private:
         std::unique_ptr<ParagraphAnalysis> analysis; // made when first laid out
         int standIn = -1;                            // where a line stands in for those not laid out since an edit
     };
-    int reflowLines() const;
+    int64_t reflowBottom(const QTextBlock& block) const;
     void startIdle() const;
     bool continueReflow();
+    std::optional<qreal> standInTop(const KeptParagraph& kept) const;
+    void settleReflow(qreal y) const;
+    void settleReflow(const QTextBlock& block, int position) const;
     void remeasure(const QTextBlock& block, int index) const;
     KeptParagraph* keptAt(int position) const;
     mutable std::deque<KeptParagraph> kept_; // oldest first
+    mutable int64_t reflowFloor_ = 0;        // how far idle time lays out behind a stand-in line
     int cursorWidth_ = 1;
     QPointer<QTextEdit> view_;
     int sweepNext_ = -1; // where clearing lines left from before a reset goes on

@@ -6,8 +6,10 @@
 #include <QTextEdit>
 #include <QtGui/private/qtextengine_p.h>
 #include <algorithm>
+#include <optional>
 
 #include "text/layout/document_layout.h"
+#include "text/layout/fixed.h"
 #include "text/layout/paragraph_analysis.h"
 
 namespace text {
@@ -18,8 +20,10 @@ namespace {
 constexpr int kKeepFrom = 65536;
 // How many such paragraphs keep them: shaping holds tens of bytes a character.
 constexpr size_t kKept = 2;
-// Lines laid out past an edit at least, before the rest waits for idle time.
-constexpr int kReflowLines = 64;
+// Lines below the view laid out with an edit, for the caret to move into.
+constexpr int kReflowMargin = 4;
+// Lines laid out at a time in idle time behind a stand-in line.
+constexpr int kReflowSpan = 200;
 
 } // namespace
 
@@ -126,12 +130,16 @@ void DocumentLayout::moveShaped(int from, int charsRemoved, int charsAdded, bool
     kept_ = std::move(kept);
 }
 
-// Lines laid out past an edit before the rest wait for idle time: three
-// screens' worth, so the view never shows a stand-in line.
-int DocumentLayout::reflowLines() const
+// How far down a paragraph (from its top, 26.6) the lines past an edit
+// are laid out at once: to a little below the view, where the writer
+// looks; what is painted or hit further down is laid out then.
+int64_t DocumentLayout::reflowBottom(const QTextBlock& block) const
 {
-    const int screen = view_ ? static_cast<int>(view_->viewport()->height() / qMax(1.0, estimator_.lineHeight)) : 0;
-    return qMax(kReflowLines, 3 * screen);
+    const int index = indexOf(block);
+    if (!view_ || index < 0)
+        return INT64_MAX;
+    const qreal bottom = viewTop() + view_->viewport()->height() + kReflowMargin * estimator_.lineHeight;
+    return qMax(reflowFloor_, fixed::fromReal64(bottom - blockTop(index)));
 }
 
 // Lays out the lines behind a paragraph's stand-in line, a screen's worth
@@ -148,11 +156,51 @@ bool DocumentLayout::continueReflow()
             continue;
         }
         reuse_ = LineReuse{index, k.standIn, 0, 0, tree_.at(index).height};
+        const std::optional<qreal> top = standInTop(k);
+        reflowFloor_ = top ? fixed::fromReal64(*top - blockTop(index) + kReflowSpan * estimator_.lineHeight) : 0;
         remeasure(block, index);
+        reflowFloor_ = 0;
         Q_EMIT update(QRectF(0, blockTop(index), qreal(INT_MAX), qreal(INT_MAX)));
         return true;
     }
     return false;
+}
+
+// The y of a paragraph's stand-in line in the document, if it has one.
+std::optional<qreal> DocumentLayout::standInTop(const KeptParagraph& kept) const
+{
+    const QTextBlock block = document()->findBlock(kept.position);
+    const int index = block.position() == kept.position ? indexOf(block) : -1;
+    const QTextLine line = block.layout()->lineForTextPosition(kept.standIn);
+    if (index < 0 || !line.isValid())
+        return std::nullopt;
+    const auto* tall = static_cast<const TallLines*>(block.userData());
+    const size_t number = static_cast<size_t>(line.lineNumber());
+    const qreal top = tall && number < tall->y.size() ? fixed::toReal(tall->y[number]) : line.y();
+    return blockTop(index) + top;
+}
+
+// Lays out what waits behind stand-in lines above `y` (a document y), so
+// that nothing painted or hit there stands in for other lines.
+void DocumentLayout::settleReflow(qreal y) const
+{
+    const auto above = [&] {
+        return std::any_of(kept_.begin(), kept_.end(), [&](const KeptParagraph& k) {
+            const std::optional<qreal> top = k.standIn >= 0 ? standInTop(k) : std::nullopt;
+            return top && *top <= y;
+        });
+    };
+    while (above() && const_cast<DocumentLayout*>(this)->continueReflow()) {
+    }
+}
+
+// The same for a caret at `position` in the paragraph, wherever it is.
+void DocumentLayout::settleReflow(const QTextBlock& block, int position) const
+{
+    const KeptParagraph* kept = keptAt(block.position());
+    while (kept && kept->standIn >= 0 && kept->standIn <= position
+           && const_cast<DocumentLayout*>(this)->continueReflow())
+        kept = keptAt(block.position());
 }
 
 } // namespace text

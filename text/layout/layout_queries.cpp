@@ -108,6 +108,8 @@ QRectF DocumentLayout::blockBoundingRect(const QTextBlock& block) const
     if (index >= 0) {
         measureAbove(index);
         ensureMeasured(block, index);
+        if (view_ && view_->textCursor().block() == block)
+            settleReflow(block, view_->textCursor().positionInBlock());
         // QTextEdit finds the caret from this rectangle's corner and its
         // line's y: in a tall paragraph, that line must be exact.
         std::optional<qreal> near;
@@ -146,6 +148,8 @@ void DocumentLayout::draw(QPainter* painter, const PaintContext& context)
         rebuild();
     if (tree_.size() == 0)
         return;
+    settleReflow(context.clip.isValid() ? context.clip.bottom()
+                                        : viewTop() + (view_ ? view_->viewport()->height() : 0));
     drawing_ = true;
     const QSizeF size = documentSize();
     const QTextFrameFormat& root = settings_.rootFormat;
@@ -236,6 +240,7 @@ int DocumentLayout::hitTest(const QPointF& point, Qt::HitTestAccuracy accuracy) 
 {
     if (!inStep() || tree_.size() == 0)
         return -1;
+    settleReflow(point.y());
     const int index = tree_.indexAt(fixed::fromReal64(point.y()) - int64_t{frame_.top});
     const int first = qMax(0, index - 1);
     const int last = qMin(tree_.size() - 1, index + 1);
