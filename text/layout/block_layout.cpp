@@ -204,7 +204,7 @@ void appendStandIn(QTextEngine* engine, const QScriptLineArray& old, qsizetype n
 {
     QScriptLine standIn = old[next - 1];
     standIn.from = at;
-    standIn.length = (old[next].from + delta - at) & 0x7ffffff; // a 28-bit field, and shorter than any text
+    standIn.length = (old[next].from + delta - at) & 0x7ffffff; // the field is 28 bits wide
     standIn.trailingSpaces = 0;
     engine->lines.append(standIn);
     appendMovedLines(engine, old, next - 1, delta);
