@@ -4,6 +4,7 @@
 #include "forms/Dl.h"
 #include "forms/Unit2.h"
 #include "forms/Unit3.h"
+#include "forms/tests/window_globals.h"
 #include "media/picture_qt/image.h"
 #include "platform/fakes/fake_screen.h"
 #include "platform/fakes/fake_shell.h"
@@ -26,10 +27,7 @@ private Q_SLOTS:
 
     void cleanup()
     {
-        delete Form3;
-        delete Form1;
-        Form3 = nullptr;
-        Form1 = nullptr;
+        deleteWindows();
         folder_.reset();
     }
 

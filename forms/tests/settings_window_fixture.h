@@ -7,6 +7,7 @@
 #include "forms/Dl.h"
 #include "forms/Unit2.h"
 #include "forms/step_runner.h"
+#include "forms/tests/window_globals.h"
 #include "media/picture_qt/image.h"
 #include "platform/executable_dir.h"
 #include "platform/fakes/fake_color_dialog.h"
@@ -112,10 +113,7 @@ private Q_SLOTS:
 
     void cleanup()
     {
-        delete Form2;
-        delete Form1;
-        Form2 = nullptr;
-        Form1 = nullptr;
+        deleteWindows();
         colors_.reset();
         files_.reset();
         sound_.reset();

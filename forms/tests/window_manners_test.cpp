@@ -5,6 +5,7 @@
 #include "forms/Dl.h"
 #include "forms/Unit2.h"
 #include "forms/Unit3.h"
+#include "forms/tests/window_globals.h"
 #include "platform/fakes/fake_screen.h"
 #include "platform/fakes/scratch_folder.h"
 #include "text/area/text_area.h"
@@ -34,12 +35,7 @@ private Q_SLOTS:
 
     void cleanup()
     {
-        delete Form3;
-        delete Form2;
-        delete Form1;
-        Form1 = nullptr;
-        Form2 = nullptr;
-        Form3 = nullptr;
+        deleteWindows();
         screen_.reset();
         folder_.reset();
     }
