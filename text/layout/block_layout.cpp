@@ -288,10 +288,11 @@ BlockExtent DocumentLayout::measure(const QTextBlock& block) const
     qsizetype match = 0;
     // A stand-in line left by an earlier edit: kept with the lines before
     // this edit, moved with those after it, or laid out anew between.
-    KeptParagraph* keptEntry = old.isEmpty() ? nullptr : keptAt(block.position());
+    KeptParagraph* entry = keptAt(block.position());
+    KeptParagraph* keptEntry = old.isEmpty() ? nullptr : entry;
     const int oldStandIn = keptEntry ? keptEntry->standIn : -1;
     const int standInKept = oldStandIn >= 0 && kept > 0 && old[kept - 1].from >= oldStandIn ? oldStandIn : -1;
-    if (KeptParagraph* entry = keptAt(block.position()))
+    if (entry)
         entry->standIn = -1;
     const int64_t reflowEnd = keptEntry ? reflowBottom(block) : INT64_MAX;
     for (QTextLine line = layout->createLine(); line.isValid(); line = layout->createLine()) {

@@ -52,10 +52,11 @@ void DocumentLayout::keepShaping(const QTextBlock& block) const
         return;
     }
     const int position = block.position();
-    if (layout->cacheEnabled() && keptAt(position))
+    const bool known = keptAt(position) != nullptr;
+    if (layout->cacheEnabled() && known)
         return;
     layout->setCacheEnabled(true);
-    if (!keptAt(position))
+    if (!known)
         kept_.emplace_back(position);
     while (kept_.size() > kKept) {
         const int oldest = kept_.front().position;

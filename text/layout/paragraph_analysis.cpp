@@ -328,9 +328,8 @@ bool ParagraphAnalysis::matches(const QTextBlock& block) const
 // The engine's items: a new one wherever the format, the script or the
 // kind of character changes, every tab and object alone, and none longer
 // than the engine makes them.
-bool ParagraphAnalysis::makeItems(const QTextBlock& block, void* itemsOut) const
+bool ParagraphAnalysis::makeItems(const QTextBlock& block, QList<QScriptItem>& items) const
 {
-    auto& items = *static_cast<QScriptItemArray*>(itemsOut);
     const QTextDocumentPrivate* p = QTextDocumentPrivate::get(block);
     const QTextFormatCollection* formats = p->formatCollection();
     const int blockStart = block.position();
@@ -399,7 +398,7 @@ bool ParagraphAnalysis::install(const QTextBlock& block) const
         return false;
     auto data = std::make_unique<QTextEngine::LayoutData>();
     data->string = text_;
-    if (!makeItems(block, &data->items) || !reserveMemory(*data))
+    if (!makeItems(block, data->items) || !reserveMemory(*data))
         return false;
     std::memcpy(data->memory, attributes_.data(), attributes_.size() * sizeof(QCharAttributes));
     data->haveCharAttributes = true;

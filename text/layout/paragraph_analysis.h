@@ -7,12 +7,14 @@
 #pragma once
 
 #include <QChar>
+#include <QList>
 #include <QString>
 #include <QtCore/private/qunicodetools_p.h>
 #include <memory>
 #include <vector>
 
 class QTextBlock;
+struct QScriptItem;
 
 namespace text {
 
@@ -34,7 +36,6 @@ public:
     // engine then works it out itself, as it always did.
     bool install(const QTextBlock& block) const;
 
-    const QString& text() const { return text_; }
 
 private:
     struct ScriptRun {
@@ -49,7 +50,7 @@ private:
     bool agrees(const std::vector<QCharAttributes>& fresh, int windowStart, int from, int to) const;
     void updateSpecials(int at, int removed, int added);
     bool matches(const QTextBlock& block) const;
-    bool makeItems(const QTextBlock& block, void* items) const;
+    bool makeItems(const QTextBlock& block, QList<QScriptItem>& items) const;
 
     QString text_;
     std::vector<QCharAttributes> attributes_; // one past the text, as the engine keeps them
