@@ -36,7 +36,6 @@ public:
     // engine then works it out itself, as it always did.
     bool install(const QTextBlock& block) const;
 
-
 private:
     struct ScriptRun {
         int start;
