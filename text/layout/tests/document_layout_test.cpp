@@ -3,6 +3,7 @@
 // pixels, at several widths; and the tree kept exact through edits.
 #include <QAbstractTextDocumentLayout>
 #include <QImage>
+#include <QRandomGenerator>
 #include <QScrollBar>
 #include <QTest>
 #include <QTextBlock>
@@ -345,6 +346,51 @@ private Q_SLOTS:
         c.insertText(QStringLiteral("yy "));
         compareWithFullLayout(ours.get());
         QVERIFY(layout->isComplete());
+    }
+
+    // Edits, undo, redo, scrolling and width changes in turn, some with no
+    // idle time between them, over a long paragraph whose breaks an edit
+    // can move to its end: whatever waits behind a stand-in line when the
+    // next change comes, the lines end up where Qt puts them.
+    void longParagraphSurvivesChangesInTurn()
+    {
+        auto ours = testing::makeEdit(LayoutKind::Ours);
+        QTextDocument* doc = ours->document();
+        QTextCursor c(doc);
+        c.insertText(QStringLiteral("Before."));
+        c.insertBlock();
+        c.insertText(QStringLiteral("abcdefghi ").repeated(6'000) + longParagraph(40'000, 500));
+        c.insertBlock();
+        c.insertText(QStringLiteral("After."));
+        testing::settle();
+        QRandomGenerator random(77);
+        for (int step = 0; step < 40 && !QTest::currentTestFailed(); ++step) {
+            const QTextBlock paragraph = doc->begin().next();
+            const int at = paragraph.position() + random.bounded(paragraph.length() - 1);
+            const int kind = random.bounded(6);
+            if (kind == 0) {
+                c.setPosition(at);
+                c.insertText(QStringLiteral("xxxxxxxxxxxxxxxxxxxxxxxxxxx "));
+            } else if (kind == 1) {
+                c.setPosition(at);
+                c.setPosition(qMin(at + random.bounded(1, 60), paragraph.position() + paragraph.length() - 1),
+                              QTextCursor::KeepAnchor);
+                c.removeSelectedText();
+            } else if (kind == 2) {
+                doc->undo();
+            } else if (kind == 3) {
+                doc->redo();
+            } else if (kind == 4) {
+                ours->verticalScrollBar()->setValue(random.bounded(ours->verticalScrollBar()->maximum() + 1));
+            } else {
+                ours->resize(random.bounded(300, 900), ours->height());
+            }
+            testing::settle();
+            if (random.bounded(3) == 0)
+                continue; // the next change comes before the layout is complete
+            compareWithFullLayout(ours.get());
+            QVERIFY2(!QTest::currentTestFailed(), qPrintable(QStringLiteral("step %1, kind %2").arg(step).arg(kind)));
+        }
     }
 
     // Qt itself takes time in the square of a word's length; ours must
