@@ -366,7 +366,7 @@ BlockExtent DocumentLayout::measure(const QTextBlock& block) const
     layout->endLayout();
     e.height = qMax(y, bottom);
     placeLines(block, std::move(lineTops), e.height, kept > 0 && wasTall);
-    learn(layout);
+    learn(layout, kept);
     return e;
 }
 

@@ -136,7 +136,7 @@ private:
     BlockExtent measure(const QTextBlock& block) const;
     Indents indentsOf(const QTextBlock& block, const QTextBlockFormat& format, bool leftToRight) const;
     void marginsOf(const QTextBlock& block, BlockExtent& extent) const;
-    void learn(const QTextLayout* layout) const;
+    void learn(const QTextLayout* layout, int from) const;
     void ensureMeasured(const QTextBlock& block, int index) const;
     void updateGap(int index) const;
     void measureAbove(int index) const;

@@ -54,10 +54,11 @@ BlockExtent DocumentLayout::estimate(const QTextBlock& block) const
 
 // Learns the average advance and line height from full lines only: the
 // last line of a paragraph is usually short and says nothing about width.
-void DocumentLayout::learn(const QTextLayout* layout) const
+// Lines from `from` on, those just laid out.
+void DocumentLayout::learn(const QTextLayout* layout, int from) const
 {
     const int lines = layout->lineCount();
-    for (int i = 0; i < lines; ++i) {
+    for (int i = from; i < lines; ++i) {
         const QTextLine line = layout->lineAt(i);
         estimator_.heightSum += line.height();
         estimator_.lineSum += 1;
