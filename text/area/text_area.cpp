@@ -59,7 +59,15 @@ void TextArea::LoadReadAheadDocument(const std::string& path) { showDocument(loa
 
 void TextArea::showDocument(Document doc)
 {
+    // The caret stays at the start while the text goes in: one left at the
+    // end of a long paragraph would need all of it laid out at once.
+    QTextCursor caret = editor_->textCursor();
+    caret.setKeepPositionOnInsert(true);
+    editor_->setTextCursor(caret);
     fillQtDocument(*editor_->document(), doc, defaultFont(), dotsPerInch());
+    caret = editor_->textCursor();
+    caret.setKeepPositionOnInsert(false);
+    editor_->setTextCursor(caret);
     pictures_ = std::move(doc.pictures);
     kept_ = KeptFromLoad{std::move(doc.preamble), std::move(doc.kept), doc.codePage};
     editor_->moveCursor(QTextCursor::Start);

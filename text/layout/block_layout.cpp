@@ -210,6 +210,17 @@ void appendStandIn(QTextEngine* engine, const QScriptLineArray& old, qsizetype n
     appendMovedLines(engine, old, next - 1, delta);
 }
 
+// Stands in for every line from `at` to the paragraph's end, in the slot
+// below the last line laid out: a long paragraph first shows its top.
+void appendTail(QTextEngine* engine, int at, int end)
+{
+    QScriptLine standIn = engine->lines.last();
+    standIn.from = at;
+    standIn.length = (end - at) & 0x7ffffff;
+    standIn.trailingSpaces = 0;
+    engine->lines.append(standIn);
+}
+
 // Each old line's y from the paragraph's top: a tall paragraph's lines
 // hold theirs less its base, clamped.
 std::vector<int64_t> oldTops(const QTextBlock& block, const QScriptLineArray& old)
@@ -294,7 +305,8 @@ BlockExtent DocumentLayout::measure(const QTextBlock& block) const
     const int standInKept = oldStandIn >= 0 && kept > 0 && old[kept - 1].from >= oldStandIn ? oldStandIn : -1;
     if (entry)
         entry->standIn = -1;
-    const int64_t reflowEnd = keptEntry ? reflowBottom(block) : INT64_MAX;
+    const int64_t reflowEnd = entry ? reflowBottom(block) : INT64_MAX;
+    const int end = block.length() - 1;
     for (QTextLine line = layout->createLine(); line.isValid(); line = layout->createLine()) {
         line.setLeadingIncluded(true);
         int32_t left = indents.left;
@@ -342,11 +354,24 @@ BlockExtent DocumentLayout::measure(const QTextBlock& block) const
         // One stand-in a paragraph: not while one before the edit waits,
         // nor before passing one further on.
         const bool single = standInKept < 0 && (oldStandIn < 0 || oldStandIn <= qMax(next - delta, editEnd));
-        if (keptEntry && single && top > reflowEnd && oldStart > editEnd) {
+        if (entry && single && top > reflowEnd && line.textStart() > 0 && next < end) {
             const auto later = std::upper_bound(old.begin(), old.end(), qMax(next - delta, editEnd),
                                                 [](int at, const QScriptLine& l) { return at < l.from; });
             const qsizetype standIn = later - old.begin();
-            if (standIn >= 1 && standIn + 1 < old.size()) {
+            if (standIn == old.size()) { // no old line further on
+                const auto rest = static_cast<int64_t>(
+                    std::ceil((end - next) * estimator_.charWidth / fixed::toReal(right - left)));
+                appendTail(engine, next, end);
+                lineTops.push_back(y);
+                layout->endLayout();
+                e.height = y + qMax<int64_t>(1, rest) * h.advance;
+                entry->standIn = next;
+                placeLines(block, std::move(lineTops), e.height, true);
+                learn(layout, kept);
+                startIdle();
+                return e;
+            }
+            if (oldStart > editEnd && standIn >= 1 && standIn + 1 < old.size()) {
                 const int64_t shift = y - oldY[static_cast<size_t>(standIn - 1)];
                 appendStandIn(engine, old, standIn, next, delta);
                 lineTops.push_back(y);

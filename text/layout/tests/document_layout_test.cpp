@@ -348,6 +348,37 @@ private Q_SLOTS:
         QVERIFY(layout->isComplete());
     }
 
+    // A long paragraph opens with the lines of its first screen laid out
+    // and one line standing in for the rest; a hit or a caret further down
+    // lays out what it needs first, idle time the rest.
+    void longParagraphOpensWithItsFirstScreen()
+    {
+        auto ours = testing::makeEdit(LayoutKind::Ours);
+        QTextDocument* doc = ours->document();
+        QTextCursor caret = ours->textCursor();
+        caret.setKeepPositionOnInsert(true); // as the text area loads a file
+        ours->setTextCursor(caret);
+        QTextCursor(doc).insertText(longParagraph(200'000, 600));
+        auto* layout = ourLayout(ours.get());
+        QVERIFY(!layout->isComplete());
+        const QTextLayout* lines = doc->begin().layout();
+        QVERIFY(lines->lineCount() < 100);
+
+        std::unique_ptr<QTextEdit> qts = testing::makeEdit(LayoutKind::Qts);
+        qts->setDocument(doc->clone(qts.get()));
+        QAbstractTextDocumentLayout* expected = qts->document()->documentLayout();
+        expected->blockBoundingRect(qts->document()->begin());
+        for (int i = 0; i + 1 < lines->lineCount(); ++i)
+            QCOMPARE(lines->lineAt(i).textStart(), qts->document()->begin().layout()->lineAt(i).textStart());
+        for (const QPointF point : {QPointF(200, 2'000), QPointF(50, 30'000)})
+            QCOMPARE(layout->hitTest(point, Qt::FuzzyHit), expected->hitTest(point, Qt::FuzzyHit));
+        QVERIFY(!layout->isComplete());
+        ours->moveCursor(QTextCursor::End);
+        qts->moveCursor(QTextCursor::End);
+        QCOMPARE(ours->cursorRect(), qts->cursorRect());
+        compareWithFullLayout(ours.get());
+    }
+
     // Edits, undo, redo, scrolling and width changes in turn, some with no
     // idle time between them, over a long paragraph whose breaks an edit
     // can move to its end: whatever waits behind a stand-in line when the
