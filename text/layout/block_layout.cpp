@@ -12,6 +12,7 @@
 
 #include "text/layout/document_layout.h"
 #include "text/layout/fixed.h"
+#include "text/layout/paragraph_analysis.h"
 
 namespace text {
 
@@ -281,7 +282,10 @@ BlockExtent DocumentLayout::measure(const QTextBlock& block) const
     int64_t bottom = 0;
     std::vector<int64_t> lineTops;
     bool firstLine = true;
-    beginLayout(block);
+    KeptParagraph* entry = keptAt(block.position());
+    const int64_t reflowEnd = entry ? reflowBottom(block) : INT64_MAX;
+    beginLayout(block, analysedFor(reflowEnd));
+    const ParagraphAnalysis* analysis = entry ? entry->analysis.get() : nullptr;
     WordEnds words(layout);
     const int kept = old.isEmpty() ? 0 : keepLinesBefore(engine, old, reuse.position);
     if (kept > 0) {
@@ -299,13 +303,11 @@ BlockExtent DocumentLayout::measure(const QTextBlock& block) const
     qsizetype match = 0;
     // A stand-in line left by an earlier edit: kept with the lines before
     // this edit, moved with those after it, or laid out anew between.
-    KeptParagraph* entry = keptAt(block.position());
     KeptParagraph* keptEntry = old.isEmpty() ? nullptr : entry;
     const int oldStandIn = keptEntry ? keptEntry->standIn : -1;
     const int standInKept = oldStandIn >= 0 && kept > 0 && old[kept - 1].from >= oldStandIn ? oldStandIn : -1;
     if (entry)
         entry->standIn = -1;
-    const int64_t reflowEnd = entry ? reflowBottom(block) : INT64_MAX;
     const int end = block.length() - 1;
     for (QTextLine line = layout->createLine(); line.isValid(); line = layout->createLine()) {
         line.setLeadingIncluded(true);
@@ -319,6 +321,16 @@ BlockExtent DocumentLayout::measure(const QTextBlock& block) const
             firstLine = false;
         }
         fitLine(layout, line, option, right - left, wordOrAnywhere, words);
+        if (analysis && !analysis->coversLineEndingAt(line.textStart() + line.textLength())) {
+            // A line longer than any expected read past the text analysed:
+            // lay the paragraph out again from the whole analysis.
+            engine->lines = old;
+            entry->standIn = oldStandIn;
+            entry->analysis->extend(INT_MAX);
+            engine->invalidate();
+            reuse_ = reuse;
+            return measure(block);
+        }
         const LineHeights h = lineHeights(format, line, scaling);
         const int64_t top = y - h.adjustment;
         lineTops.push_back(top);
@@ -354,7 +366,8 @@ BlockExtent DocumentLayout::measure(const QTextBlock& block) const
         // One stand-in a paragraph: not while one before the edit waits,
         // nor before passing one further on.
         const bool single = standInKept < 0 && (oldStandIn < 0 || oldStandIn <= qMax(next - delta, editEnd));
-        if (entry && single && top > reflowEnd && line.textStart() > 0 && next < end) {
+        const bool waits = top > reflowEnd || (analysis && !analysis->covers(next));
+        if (entry && single && waits && line.textStart() > 0 && next < end) {
             const auto later = std::upper_bound(old.begin(), old.end(), qMax(next - delta, editEnd),
                                                 [](int at, const QScriptLine& l) { return at < l.from; });
             const qsizetype standIn = later - old.begin();

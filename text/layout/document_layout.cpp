@@ -45,7 +45,18 @@ DocumentLayout::DocumentLayout(QTextDocument* document) : QAbstractTextDocumentL
 
 DocumentLayout::~DocumentLayout() = default;
 
-void DocumentLayout::setView(QTextEdit* edit) { view_ = edit; }
+void DocumentLayout::setView(QTextEdit* edit)
+{
+    for (QObject* watched :
+         {static_cast<QObject*>(view_.data()), static_cast<QObject*>(view_ ? view_->viewport() : nullptr)})
+        if (watched)
+            watched->removeEventFilter(this);
+    view_ = edit;
+    if (edit) {
+        edit->installEventFilter(this);
+        edit->viewport()->installEventFilter(this);
+    }
+}
 
 DocumentLayout::Settings DocumentLayout::currentSettings() const
 {

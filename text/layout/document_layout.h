@@ -63,6 +63,7 @@ public:
 protected:
     void documentChanged(int from, int charsRemoved, int charsAdded) override;
     void timerEvent(QTimerEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     // What every paragraph's layout depends on besides its own text and
@@ -147,8 +148,11 @@ private:
     QTextLayout* placed(const QTextBlock& block, int index, std::optional<qreal> near = {}) const;
     void reach(const QTextBlock& block, TallLines* tall, int64_t at) const;
     void keepShaping(const QTextBlock& block) const;
-    bool prepareEngine(const QTextBlock& block) const;
-    void beginLayout(const QTextBlock& block) const;
+    bool prepareEngine(const QTextBlock& block, int upTo = 0) const;
+    void beginLayout(const QTextBlock& block, int upTo) const;
+    int analysedFor(int64_t bottom) const;
+    void completeAnalyses();
+    void settleNearCaret() const;
     void moveShaped(int from, int charsRemoved, int charsAdded, bool sameBlocks);
     void placeLines(const QTextBlock& block, std::vector<int64_t>&& tops, int64_t height, bool rewrite) const;
     static void writeLineTops(QTextLayout* layout, const std::vector<int64_t>& tops, int64_t base);
@@ -186,6 +190,7 @@ private:
     int64_t reflowBottom(const QTextBlock& block) const;
     void startIdle() const;
     bool continueReflow();
+    bool continueAnalysis();
     std::optional<qreal> standInTop(const KeptParagraph& kept) const;
     void settleReflow(qreal y) const;
     void settleReflow(const QTextBlock& block, int position) const;

@@ -5,7 +5,10 @@
 #include <QTextDocument>
 #include <QTextEdit>
 #include <QtGui/private/qtextengine_p.h>
+#include <QEvent>
+#include <QKeyEvent>
 #include <algorithm>
+#include <climits>
 #include <optional>
 
 #include "text/layout/document_layout.h"
@@ -70,9 +73,9 @@ void DocumentLayout::keepShaping(const QTextBlock& block) const
 }
 
 // Hands a kept paragraph's analysis to its engine when an edit or a new
-// layout left it empty; the first time, the analysis is made from the
-// whole text. True when the engine holds one, whoever made it.
-bool DocumentLayout::prepareEngine(const QTextBlock& block) const
+// layout left it empty, analysed at least for lines starting before
+// `upTo`. True when the engine holds one, whoever made it.
+bool DocumentLayout::prepareEngine(const QTextBlock& block, int upTo) const
 {
     const QTextEngine* engine = block.layout()->engine();
     if (engine->layoutData)
@@ -81,7 +84,9 @@ bool DocumentLayout::prepareEngine(const QTextBlock& block) const
     if (!kept)
         return false;
     if (!kept->analysis)
-        kept->analysis = ParagraphAnalysis::analyse(block);
+        kept->analysis = ParagraphAnalysis::analyse(block, upTo);
+    else
+        kept->analysis->extend(upTo);
     if (kept->analysis && !kept->analysis->install(block))
         kept->analysis.reset();
     return engine->layoutData != nullptr;
@@ -89,13 +94,13 @@ bool DocumentLayout::prepareEngine(const QTextBlock& block) const
 
 // QTextLayout::beginLayout drops the engine's analysis and works it out
 // again over the whole paragraph: a kept paragraph starts from its own.
-void DocumentLayout::beginLayout(const QTextBlock& block) const
+void DocumentLayout::beginLayout(const QTextBlock& block, int upTo) const
 {
     QTextLayout* layout = block.layout();
     QTextEngine* engine = layout->engine();
     if (keptAt(block.position())) {
         engine->invalidate(); // as beginLayout does: shaping for other fonts goes
-        if (prepareEngine(block)) {
+        if (prepareEngine(block, upTo)) {
             engine->clearLineData();
             engine->layoutData->layoutState = QTextEngine::InLayout;
             return;
@@ -131,6 +136,81 @@ void DocumentLayout::moveShaped(int from, int charsRemoved, int charsAdded, bool
     kept_ = std::move(kept);
 }
 
+// How much of a paragraph to analyse for its lines down to `bottom` (from
+// its top, 26.6), generously: lines past what is analysed wait, as those
+// past `bottom` do.
+int DocumentLayout::analysedFor(int64_t bottom) const
+{
+    if (bottom == INT64_MAX)
+        return INT_MAX;
+    const double lines = fixed::toReal(bottom) / qMax<qreal>(1, estimator_.lineHeight) + 2;
+    const double perLine = fixed::toReal(frame_.contentWidth) / qMax<qreal>(0.5, estimator_.charWidth);
+    return static_cast<int>(qMin<double>(INT_MAX, 2 * lines * qMax(1.0, perLine)));
+}
+
+// Input is about to move the caret or change the text: the engine's cursor
+// moves read the whole paragraph's analysis, so what waits is analysed
+// now, and a key may take the caret to the line after its own, or up to
+// the last line of the paragraph before, which must not be stand-ins.
+bool DocumentLayout::eventFilter(QObject* watched, QEvent* event)
+{
+    switch (event->type()) {
+    case QEvent::KeyPress: {
+        completeAnalyses();
+        settleNearCaret();
+        // The caret's x is taken from the line it lands on, before it is shown.
+        const auto* key = static_cast<const QKeyEvent*>(event);
+        if (key->matches(QKeySequence::MoveToEndOfDocument) || key->matches(QKeySequence::SelectEndOfDocument))
+            settleReflow(document()->lastBlock(), INT_MAX);
+        break;
+    }
+    case QEvent::ShortcutOverride:
+    case QEvent::InputMethod:
+        completeAnalyses();
+        settleNearCaret();
+        break;
+    case QEvent::MouseButtonPress:
+    case QEvent::MouseButtonDblClick:
+    case QEvent::ContextMenu:
+    case QEvent::DragEnter:
+    case QEvent::Drop: completeAnalyses(); break;
+    default: break;
+    }
+    return QAbstractTextDocumentLayout::eventFilter(watched, event);
+}
+
+void DocumentLayout::settleNearCaret() const
+{
+    if (!view_ || !inStep())
+        return;
+    const QTextCursor caret = view_->textCursor();
+    const QTextBlock block = caret.block();
+    if (const KeptParagraph* kept = keptAt(block.position()); kept && kept->standIn >= 0) {
+        const QTextLine line = block.layout()->lineForTextPosition(caret.positionInBlock());
+        settleReflow(block, line.isValid() ? line.textStart() + line.textLength() : block.length());
+    }
+    const QTextBlock previous = block.previous();
+    if (const KeptParagraph* kept = previous.isValid() ? keptAt(previous.position()) : nullptr;
+        kept && kept->standIn >= 0)
+        settleReflow(previous, previous.length());
+}
+
+void DocumentLayout::completeAnalyses()
+{
+    for (KeptParagraph& k : kept_) {
+        if (!k.analysis || (k.analysis->complete() && !k.analysis->handedPartial()))
+            continue;
+        k.analysis->extend(INT_MAX);
+        const QTextBlock block = document()->findBlock(k.position);
+        QTextEngine* engine = block.layout()->engine();
+        if (block.position() != k.position || !engine->layoutData
+            || engine->layoutData->layoutState != QTextEngine::LayoutEmpty)
+            continue;
+        engine->invalidate();
+        prepareEngine(block);
+    }
+}
+
 // How far down a paragraph (from its top, 26.6) the lines past an edit
 // are laid out at once: to a little below the view, where the writer
 // looks; what is painted or hit further down is laid out then.
@@ -141,6 +221,19 @@ int64_t DocumentLayout::reflowBottom(const QTextBlock& block) const
         return INT64_MAX;
     const qreal bottom = viewTop() + view_->viewport()->height() + kReflowMargin * estimator_.lineHeight;
     return qMax(reflowFloor_, fixed::fromReal64(bottom - blockTop(index)));
+}
+
+// Analyses a stretch more of a paragraph analysed only in part. False when
+// none is.
+bool DocumentLayout::continueAnalysis()
+{
+    for (KeptParagraph& k : kept_) {
+        if (k.analysis && !k.analysis->complete()) {
+            k.analysis->analyseNext();
+            return true;
+        }
+    }
+    return false;
 }
 
 // Lays out the lines behind a paragraph's stand-in line, a screen's worth

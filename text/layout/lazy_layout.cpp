@@ -207,7 +207,8 @@ void DocumentLayout::measureIdle(qint64 budgetNs)
     clock.start();
     if (sweepNext_ >= 0 && !sweepStaleLines(clock, budgetNs))
         return;
-    while (continueReflow()) {
+    // Analysis first: an edit would otherwise wait for the rest of it.
+    while (continueAnalysis() || continueReflow()) {
         if (budgetNs >= 0 && clock.nsecsElapsed() >= budgetNs) {
             reportSize();
             return;

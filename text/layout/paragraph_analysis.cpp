@@ -30,6 +30,15 @@ constexpr int kReach = 16;
 // after a letter, no rule remembers what came before it.
 constexpr int kAgreeLength = 32;
 constexpr int kAgreeLetters = 4;
+// A line holds far fewer characters than this: the text a line starting
+// at some place reads lies within this many characters of it, up to the
+// end of the word that does not fit.
+constexpr int kAhead = 4096;
+// Attributes at the end of an analysed stretch are worked out with this
+// much text after it, as if the text went on no further.
+constexpr int kTail = 4096;
+// The least an analysis goes on by.
+constexpr int64_t kChunk = 16384;
 
 const QUnicodeTools::CharAttributeOptions kAttributeOptions(QUnicodeTools::GraphemeBreaks | QUnicodeTools::LineBreaks
                                                             | QUnicodeTools::WhiteSpaces
@@ -138,21 +147,88 @@ QString documentText(const QTextBlock& block, int from, int to)
 
 } // namespace
 
-std::unique_ptr<ParagraphAnalysis> ParagraphAnalysis::analyse(const QTextBlock& block)
+std::unique_ptr<ParagraphAnalysis> ParagraphAnalysis::analyse(const QTextBlock& block, int upTo)
 {
     auto analysis = std::make_unique<ParagraphAnalysis>();
     analysis->text_ = documentText(block, block.position(), block.position() + block.length() - 1);
     analysis->bidiCharacters_ = countBidi(analysis->text_);
     if (analysis->bidiCharacters_ > 0)
         return nullptr;
-    analysis->findScripts(0, 0, 0, {}, 0);
-    analysis->computeAttributes(0, analysis->length(), analysis->attributes_);
-    analysis->updateSpecials(0, 0, analysis->length());
+    analysis->attributes_.assign(static_cast<size_t>(analysis->length()) + 1, QCharAttributes{});
+    analysis->findScripts(0, 0, INT_MAX, 0, {}, 0);
+    analysis->extend(upTo);
     return analysis;
+}
+
+bool ParagraphAnalysis::covers(int from) const { return complete() || lastBreak_ >= int64_t{from} + kAhead; }
+
+void ParagraphAnalysis::extend(int from)
+{
+    for (int64_t chunk = kChunk; !covers(from); chunk *= 2) {
+        const int64_t target = std::max(int64_t{from} + kAhead + 2 * kReach, int64_t{reach_} + chunk);
+        analyseUpTo(static_cast<int>(std::min<int64_t>(target, length())));
+    }
+}
+
+void ParagraphAnalysis::analyseNext()
+{
+    analyseUpTo(static_cast<int>(std::min<int64_t>(length(), reach_ + 4 * kChunk)));
+}
+
+// Analyses the text from reach_ to `to`, with text enough after it that
+// what lines read before it is as the whole paragraph's analysis has it.
+void ParagraphAnalysis::analyseUpTo(int to)
+{
+    const int n = length();
+    const auto whole = [&](int at) { return at > 0 && at < n && text_[at].isLowSurrogate() ? at + 1 : at; };
+    to = whole(to);
+    const int windowEnd = to == n ? n : whole(std::min(n, to + kTail));
+    const auto scanTo = [&](int until) {
+        std::vector<ScriptRun> old = std::move(scripts_);
+        scripts_.clear();
+        findScripts(scanned_, until, INT_MAX, 0, old, firstLetter_);
+        scanned_ = until;
+    };
+    if (scanned_ < windowEnd)
+        scanTo(windowEnd);
+    // The first run takes the script of the first letter, wherever it is.
+    if (firstLetter_ >= n && scanned_ < n)
+        scanTo(n);
+    extendAttributes(to, windowEnd);
+    for (int i = reach_; i < to; ++i)
+        if (isSpecial(text_[i].unicode()))
+            specials_.push_back(i);
+    reach_ = to;
+    for (int i = reach_ - kReach - 1; i > lastBreak_; --i) {
+        if (attributes_[static_cast<size_t>(i)].lineBreak) {
+            lastBreak_ = i;
+            break;
+        }
+    }
+}
+
+// The attributes up to `to`, worked out over a window to `windowEnd` that
+// starts before reach_ far enough to agree with those already kept.
+void ParagraphAnalysis::extendAttributes(int to, int windowEnd)
+{
+    const int n = length();
+    const int trusted = reach_ - kReach; // lines read no further
+    std::vector<QCharAttributes> fresh;
+    for (int margin = kFirstMargin;; margin *= 2) {
+        const int from = std::max(0, reach_ - 2 * margin);
+        const int keepFrom = from > 0 ? from + margin : 0;
+        computeAttributes(from, windowEnd, fresh);
+        if (from > 0 && !agrees(fresh, from, keepFrom, trusted))
+            continue;
+        const int keepTo = to == n ? n + 1 : to;
+        std::copy(fresh.begin() + (keepFrom - from), fresh.begin() + (keepTo - from), attributes_.begin() + keepFrom);
+        return;
+    }
 }
 
 bool ParagraphAnalysis::update(const QTextBlock& block, int at, int removed, int added)
 {
+    extend(INT_MAX); // edits are rare next to the lines laid out in idle time
     if (at < 0 || removed < 0 || at + removed > length() || block.length() - 1 != length() - removed + added)
         return false;
     const QString piece = documentText(block, block.position() + at, block.position() + at + added);
@@ -160,11 +236,12 @@ bool ParagraphAnalysis::update(const QTextBlock& block, int at, int removed, int
     if (bidiCharacters_ > 0)
         return false;
     text_.replace(at, removed, piece);
+    reach_ = scanned_ = length();
     const std::vector<ScriptRun> old = std::move(scripts_);
     scripts_.clear();
     const int oldFirstLetter = firstLetter_;
     // Before the first letter, an edit can change the first run's script.
-    findScripts(at <= oldFirstLetter ? 0 : at, at + added, added - removed, old, oldFirstLetter);
+    findScripts(at <= oldFirstLetter ? 0 : at, length(), at + added, added - removed, old, oldFirstLetter);
     updateAttributes(at, removed, added);
     updateSpecials(at, removed, added);
     return true;
@@ -175,7 +252,7 @@ bool ParagraphAnalysis::update(const QTextBlock& block, int at, int removed, int
 // them, those before the first letter the first run. From `from` on, until
 // the scan is past the edit's end and in the state the old scan was in at
 // the same text, after which the old runs hold, moved by `delta`.
-void ParagraphAnalysis::findScripts(int from, int editEnd, int delta, const std::vector<ScriptRun>& old,
+void ParagraphAnalysis::findScripts(int from, int to, int editEnd, int delta, const std::vector<ScriptRun>& old,
                                     int oldFirstLetter)
 {
     for (const ScriptRun& run : old) {
@@ -199,7 +276,7 @@ void ParagraphAnalysis::findScripts(int from, int editEnd, int delta, const std:
                                     [](int position, const ScriptRun& r) { return position < r.start; });
         return std::prev(run)->script;
     };
-    for (int i = from; i < length(); ++i) {
+    for (int i = from; i < to; ++i) {
         if (!old.empty() && i >= editEnd && !text_[i].isLowSurrogate() && script == oldScriptAfter(i - delta)) {
             if (script <= QChar::Script_Common) {
                 // Still before the first letter, which names the first run.
@@ -333,7 +410,7 @@ bool ParagraphAnalysis::makeItems(const QTextBlock& block, QList<QScriptItem>& i
     const QTextDocumentPrivate* p = QTextDocumentPrivate::get(block);
     const QTextFormatCollection* formats = p->formatCollection();
     const int blockStart = block.position();
-    const int end = length();
+    const int end = reach_;
     size_t script = 0;
     size_t special = 0;
     auto it = p->find(blockStart);
@@ -382,6 +459,12 @@ bool ParagraphAnalysis::makeItems(const QTextBlock& block, QList<QScriptItem>& i
         }
         runStart = runEnd;
     }
+    // The text not analysed yet, which no line laid out reads.
+    if (end < length()) {
+        QScriptAnalysis rest = {};
+        rest.script = QChar::Script_Common;
+        items.append(QScriptItem(end, rest));
+    }
     return true;
 }
 
@@ -400,8 +483,10 @@ bool ParagraphAnalysis::install(const QTextBlock& block) const
     data->string = text_;
     if (!makeItems(block, data->items) || !reserveMemory(*data))
         return false;
-    std::memcpy(data->memory, attributes_.data(), attributes_.size() * sizeof(QCharAttributes));
+    const size_t analysed = complete() ? attributes_.size() : static_cast<size_t>(reach_);
+    std::memcpy(data->memory, attributes_.data(), analysed * sizeof(QCharAttributes));
     data->haveCharAttributes = true;
+    handedPartial_ = !complete();
     engine->layoutData = data.release();
     return true;
 }

@@ -10,6 +10,7 @@
 #include <QList>
 #include <QString>
 #include <QtCore/private/qunicodetools_p.h>
+#include <climits>
 #include <memory>
 #include <vector>
 
@@ -21,10 +22,26 @@ namespace text {
 class ParagraphAnalysis {
 public:
     // Null when the paragraph needs what is not kept here: right-to-left
-    // text or embeddings, whose levels depend on the whole paragraph.
-    static std::unique_ptr<ParagraphAnalysis> analyse(const QTextBlock& block);
+    // text or embeddings, whose levels depend on the whole paragraph. The
+    // text is analysed only as far as lines starting before `upTo` read:
+    // a paragraph's first screen needs only its first few thousand
+    // characters; `extend` analyses further.
+    static std::unique_ptr<ParagraphAnalysis> analyse(const QTextBlock& block, int upTo = INT_MAX);
 
     int length() const { return static_cast<int>(text_.size()); }
+    bool complete() const { return reach_ == length(); }
+    // Whether a line starting at `from` reads analysed text only: a break
+    // opportunity lies well past it (a line holds far fewer characters).
+    bool covers(int from) const;
+    // Whether a line ending at `end` read analysed text only: the word
+    // after it, which the line measured before breaking, was analysed.
+    bool coversLineEndingAt(int end) const { return complete() || end < lastBreak_; }
+    // Analyses on until `covers(from)`.
+    void extend(int from);
+    // Analyses a stretch further, a slice of idle time's work.
+    void analyseNext();
+    // Whether the engine was last handed this analysis before it was complete.
+    bool handedPartial() const { return handedPartial_; }
 
     // Follows an edit inside the paragraph: from `at` on, `removed`
     // characters of the old text became `added` of the block's. False when
@@ -42,9 +59,11 @@ private:
         QChar::Script script;
     };
 
-    void findScripts(int from, int editEnd, int delta, const std::vector<ScriptRun>& old, int oldFirstLetter);
+    void findScripts(int from, int to, int editEnd, int delta, const std::vector<ScriptRun>& old, int oldFirstLetter);
     QChar::Script scriptAt(int at) const;
     void computeAttributes(int from, int to, std::vector<QCharAttributes>& out) const;
+    void analyseUpTo(int to);
+    void extendAttributes(int to, int windowEnd);
     void updateAttributes(int at, int removed, int added);
     bool agrees(const std::vector<QCharAttributes>& fresh, int windowStart, int from, int to) const;
     void updateSpecials(int at, int removed, int added);
@@ -52,6 +71,12 @@ private:
     bool makeItems(const QTextBlock& block, QList<QScriptItem>& items) const;
 
     QString text_;
+    // Scripts, attributes and specials hold for the text before reach_;
+    // scripts were found up to scanned_.
+    int reach_ = 0;
+    int scanned_ = 0;
+    int lastBreak_ = -1; // the last break opportunity lines may read up to
+    mutable bool handedPartial_ = false;
     std::vector<QCharAttributes> attributes_; // one past the text, as the engine keeps them
     std::vector<ScriptRun> scripts_;
     int firstLetter_ = 0;       // the first character of a script other than Common

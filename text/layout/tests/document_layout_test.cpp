@@ -348,11 +348,27 @@ private Q_SLOTS:
         QVERIFY(layout->isComplete());
     }
 
+    void longParagraphOpensWithItsFirstScreen_data()
+    {
+        QTest::addColumn<QList<QKeyCombination>>("keys");
+        const QKeyCombination down(Qt::Key_Down);
+        QList<QKeyCombination> pastTheScreen{QKeyCombination(Qt::Key_End)};
+        for (int i = 0; i < 80; ++i)
+            pastTheScreen.append(down);
+        QTest::newRow("down past the screen") << pastTheScreen;
+        QTest::newRow("to the end and back") << QList<QKeyCombination>{
+            Qt::ControlModifier | Qt::Key_End,  QKeyCombination(Qt::Key_Up),   QKeyCombination(Qt::Key_Up),
+            Qt::ControlModifier | Qt::Key_Left, QKeyCombination(Qt::Key_Left), Qt::ShiftModifier | Qt::Key_Home};
+        QTest::newRow("a word at a time") << QList<QKeyCombination>(300, Qt::ControlModifier | Qt::Key_Right);
+    }
+
     // A long paragraph opens with the lines of its first screen laid out
-    // and one line standing in for the rest; a hit or a caret further down
-    // lays out what it needs first, idle time the rest.
+    // and one line standing in for the rest, laid out in idle time. Keys
+    // faster than paints move the caret as in Qt's layout, wherever the
+    // line standing in is, and a hit further down lays out what it needs.
     void longParagraphOpensWithItsFirstScreen()
     {
+        QFETCH(QList<QKeyCombination>, keys);
         auto ours = testing::makeEdit(LayoutKind::Ours);
         QTextDocument* doc = ours->document();
         QTextCursor caret = ours->textCursor();
@@ -366,16 +382,18 @@ private Q_SLOTS:
 
         std::unique_ptr<QTextEdit> qts = testing::makeEdit(LayoutKind::Qts);
         qts->setDocument(doc->clone(qts.get()));
-        QAbstractTextDocumentLayout* expected = qts->document()->documentLayout();
-        expected->blockBoundingRect(qts->document()->begin());
+        qts->document()->documentLayout()->blockBoundingRect(qts->document()->begin());
         for (int i = 0; i + 1 < lines->lineCount(); ++i)
             QCOMPARE(lines->lineAt(i).textStart(), qts->document()->begin().layout()->lineAt(i).textStart());
-        for (const QPointF point : {QPointF(200, 2'000), QPointF(50, 30'000)})
-            QCOMPARE(layout->hitTest(point, Qt::FuzzyHit), expected->hitTest(point, Qt::FuzzyHit));
-        QVERIFY(!layout->isComplete());
-        ours->moveCursor(QTextCursor::End);
-        qts->moveCursor(QTextCursor::End);
+        for (const QKeyCombination key : keys) {
+            QTest::keyClick(ours.get(), key.key(), key.keyboardModifiers());
+            QTest::keyClick(qts.get(), key.key(), key.keyboardModifiers());
+            QCOMPARE(ours->textCursor().position(), qts->textCursor().position());
+            QCOMPARE(ours->textCursor().anchor(), qts->textCursor().anchor());
+        }
         QCOMPARE(ours->cursorRect(), qts->cursorRect());
+        const QPointF below(50, 12'000);
+        QCOMPARE(layout->hitTest(below, Qt::FuzzyHit), qts->document()->documentLayout()->hitTest(below, Qt::FuzzyHit));
         compareWithFullLayout(ours.get());
     }
 

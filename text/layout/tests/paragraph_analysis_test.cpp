@@ -103,6 +103,23 @@ const QStringList& snippets()
     return pieces;
 }
 
+QTextCursor fill(QTextDocument& doc, const QString& text, bool formats)
+{
+    doc.documentLayout(); // changes are reported only to a document with a layout
+    QTextCursor cursor(&doc);
+    cursor.insertText(text);
+    if (formats) {
+        QTextCharFormat bold;
+        bold.setFontWeight(QFont::Bold);
+        for (int at = 100; at + 50 < text.size(); at += 700) {
+            cursor.setPosition(at);
+            cursor.setPosition(at + 50, QTextCursor::KeepAnchor);
+            cursor.mergeCharFormat(bold);
+        }
+    }
+    return cursor;
+}
+
 } // namespace
 
 class ParagraphAnalysisTest : public QObject {
@@ -131,18 +148,7 @@ private Q_SLOTS:
         QFETCH(QString, text);
         QFETCH(bool, formats);
         QTextDocument doc;
-        doc.documentLayout(); // changes are reported only to a document with a layout
-        QTextCursor cursor(&doc);
-        cursor.insertText(text);
-        if (formats) {
-            QTextCharFormat bold;
-            bold.setFontWeight(QFont::Bold);
-            for (int at = 100; at + 50 < text.size(); at += 700) {
-                cursor.setPosition(at);
-                cursor.setPosition(at + 50, QTextCursor::KeepAnchor);
-                cursor.mergeCharFormat(bold);
-            }
-        }
+        QTextCursor cursor = fill(doc, text, formats);
         const QTextBlock block = doc.begin();
         std::unique_ptr<ParagraphAnalysis> analysis = ParagraphAnalysis::analyse(block);
         QVERIFY(analysis);
@@ -177,6 +183,39 @@ private Q_SLOTS:
             QVERIFY2(followed, qPrintable(QStringLiteral("step %1 not followed").arg(step)));
             compareWithQt(block, *analysis, QStringLiteral("step %1 (kind %2 at %3)").arg(step).arg(kind).arg(at));
         }
+    }
+
+    void growsToQtsAnalysisInSteps_data() { followsEditsExactlyAsQt_data(); }
+
+    // Made for a paragraph's first lines and extended a stretch at a time,
+    // the analysis the engine is handed equals Qt's over all that the lines
+    // it covers read, and once complete, everywhere.
+    void growsToQtsAnalysisInSteps()
+    {
+        QFETCH(QString, text);
+        QFETCH(bool, formats);
+        QTextDocument doc;
+        fill(doc, text.repeated(8), formats);
+        const QTextBlock block = doc.begin();
+        QTextEngine* engine = block.layout()->engine();
+        const Snapshot qts = snapshot(block);
+        std::unique_ptr<ParagraphAnalysis> analysis = ParagraphAnalysis::analyse(block, 0);
+        QVERIFY(analysis);
+        for (int from = 0; !analysis->complete() && !QTest::currentTestFailed(); from += 3'000) {
+            analysis->extend(from);
+            QVERIFY(analysis->covers(from));
+            engine->invalidate();
+            QVERIFY(analysis->install(block));
+            const QScriptItemArray& items = engine->layoutData->items;
+            // The last item stands for the text not analysed yet.
+            for (qsizetype i = 0; i + (analysis->complete() ? 0 : 1) < items.size(); ++i)
+                QVERIFY2(describe(items[i]) == describe(qts.items[i]), qPrintable(describe(items[i])));
+            const auto* attributes = reinterpret_cast<const char*>(engine->attributes());
+            const int read = qMin(from + 4'096, analysis->length());
+            QVERIFY2(std::memcmp(attributes, qts.attributes.constData(), static_cast<size_t>(read)) == 0,
+                     qPrintable(QStringLiteral("attributes before %1").arg(read)));
+        }
+        compareWithQt(block, *analysis, QStringLiteral("complete"));
     }
 
     // Right-to-left text needs levels from the whole paragraph: such a
