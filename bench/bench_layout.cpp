@@ -5,11 +5,13 @@
 // the same load with no layout at all), a width change (against a plain
 // repaint of the same screen) and scrolling a page (against scrolling in a
 // document of two screens). Also one paragraph of 1,000,000 characters:
-// a keystroke at its start, middle and end (against the empty text area),
-// and opening it, or one unbroken word of as many, until the first screen
-// is painted (against the same load with no layout); and the first Ctrl+End
-// and Ctrl+Home after opening the book (against scrolling a page in it). Peak memory with the book open is measured in
-// child processes of this program, one per layout, and reported at the end.
+// a keystroke at its start, middle and end, and in the middle of one
+// unbroken word of as many (against the empty text area), and opening
+// either until the first screen is painted (against the same load with no
+// layout); and the first Ctrl+End and Ctrl+Home after opening the book
+// (against scrolling a page in it). Peak memory with the book open is
+// measured in child processes of this program, one per layout, and
+// reported at the end.
 #include <QAbstractTextDocumentLayout>
 #include <QApplication>
 #include <QFile>
@@ -175,16 +177,18 @@ Area& bookArea(Kind kind)
     return *a;
 }
 
-std::unique_ptr<Area> paragraphArea;
+// The paragraph of prose and the one word, kept open like the books.
+std::unique_ptr<Area> longLineAreas[2];
 
-Area& longParagraphArea()
+Area& longLineArea(Line line)
 {
-    if (!paragraphArea) {
-        paragraphArea = std::make_unique<Area>(Kind::Ours);
-        paragraphArea->area.LoadDocument(longLinePath(Line::Prose));
-        paragraphArea->complete();
+    auto& a = longLineAreas[line == Line::Prose ? 0 : 1];
+    if (!a) {
+        a = std::make_unique<Area>(Kind::Ours);
+        a->area.LoadDocument(longLinePath(line));
+        a->complete();
     }
-    return *paragraphArea;
+    return *a;
 }
 
 void typeKey(QTextEdit* edit)
@@ -222,9 +226,9 @@ void keystroke(benchmark::State& state, Kind kind, double where)
 }
 
 // where: the fraction of the paragraph's characters.
-void paragraphKeystroke(benchmark::State& state, double where)
+void paragraphKeystroke(benchmark::State& state, Line line, double where)
 {
-    Area& a = longParagraphArea();
+    Area& a = longLineArea(line);
     QTextDocument* doc = a.edit()->document();
     QTextCursor c(doc);
     c.setPosition(static_cast<int>(where * (doc->characterCount() - 1)));
@@ -408,13 +412,16 @@ void registerAll()
         ->Unit(benchmark::kMillisecond)
         ->Iterations(40);
     benchmark::RegisterBenchmark("ParagraphKeystroke/start/ours", [](benchmark::State& s) {
-        paragraphKeystroke(s, 0);
+        paragraphKeystroke(s, Line::Prose, 0);
     })->Unit(benchmark::kMillisecond);
     benchmark::RegisterBenchmark("ParagraphKeystroke/middle/ours", [](benchmark::State& s) {
-        paragraphKeystroke(s, 0.5);
+        paragraphKeystroke(s, Line::Prose, 0.5);
     })->Unit(benchmark::kMillisecond);
     benchmark::RegisterBenchmark("ParagraphKeystroke/end/ours", [](benchmark::State& s) {
-        paragraphKeystroke(s, 1);
+        paragraphKeystroke(s, Line::Prose, 1);
+    })->Unit(benchmark::kMillisecond);
+    benchmark::RegisterBenchmark("WordKeystroke/middle/ours", [](benchmark::State& s) {
+        paragraphKeystroke(s, Line::Word, 0.5);
     })->Unit(benchmark::kMillisecond);
     // Qt's own layout takes seconds on these, and on the word minutes: ours only.
     const Line lines[] = {Line::Prose, Line::Word};
@@ -510,6 +517,7 @@ int main(int argc, char** argv)
         {"ParagraphKeystroke/start/ours", "Keystroke/empty/ours", 3.0},
         {"ParagraphKeystroke/middle/ours", "Keystroke/empty/ours", 3.0},
         {"ParagraphKeystroke/end/ours", "Keystroke/empty/ours", 3.0},
+        {"WordKeystroke/middle/ours", "Keystroke/empty/ours", 3.0},
         {"LoadDocument/paragraph/ours/iterations:3", "LoadDocument/paragraph/none/iterations:3", 1.2},
         {"LoadDocument/word/ours/iterations:3", "LoadDocument/word/none/iterations:3", 1.2},
     });
@@ -517,7 +525,8 @@ int main(int argc, char** argv)
     benchmark::Shutdown();
     for (auto& book : books)
         book.reset();
-    paragraphArea.reset();
+    for (auto& area : longLineAreas)
+        area.reset();
     reportMemory(argv[0]);
     std::fflush(stdout);
     return reporter.missed() ? 1 : 0;

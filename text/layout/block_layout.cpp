@@ -58,6 +58,9 @@ QTextOption paragraphOption(const QTextDocument* doc, const QTextBlock& block, c
 // A line starting this far before the next break opportunity is first laid
 // out breaking anywhere.
 constexpr int kLongWord = 256;
+// How far before an edit the places a line may break anywhere can change:
+// the edit may join a cluster with the characters before it.
+constexpr int kGraphemeReach = 16;
 
 // Where the next line may break after `from`, and how far the text from
 // there on keeps one format and script (so one font and one height).
@@ -70,12 +73,22 @@ public:
           length_(static_cast<int>(engine_->layoutData->string.size()))
     {
     }
-    int after(int from)
+    // Whether a line may break in (from, to]: a paragraph may be one word
+    // of millions of characters, so the search goes no further than needed.
+    bool breaksWithin(int from, int to) const
     {
-        next_ = std::max(next_, from + 1);
-        while (next_ < length_ && !(attributes_ && attributes_[next_].lineBreak))
-            ++next_;
-        return next_;
+        for (int i = from + 1; i <= std::min(to, length_); ++i)
+            if (i == length_ || (attributes_ && attributes_[i].lineBreak))
+                return true;
+        return false;
+    }
+    int length() const { return length_; }
+    // Whether the word from `start` is all of one format and script, so
+    // that its every line has the height Qt gives the whole word.
+    bool uniformWord(int start)
+    {
+        const int uniform = uniformUntil(start);
+        return uniform >= length_ || breaksWithin(start, uniform);
     }
     bool isSpace(int at) const { return attributes_ && at < length_ && attributes_[at].whiteSpace; }
     int uniformUntil(int from)
@@ -101,7 +114,6 @@ private:
     QTextEngine* engine_;
     const QCharAttributes* attributes_;
     int length_;
-    int next_ = 0;
     int uniformFrom_ = 0;
     int uniformEnd_ = 0;
 };
@@ -114,10 +126,11 @@ private:
 bool fitInsideLongWord(QTextLayout* layout, QTextLine& line, QTextOption& option, int32_t width, WordEnds& words)
 {
     const int from = line.textStart();
-    const int wordEnd = words.after(from);
+    if (words.breaksWithin(from, from + kLongWord - 1))
+        return false;
     // Qt gives a line the height of the whole word it measured, so the
     // rest of the word must be of one font for the line to match.
-    if (wordEnd - from < kLongWord || words.uniformUntil(from) < wordEnd)
+    if (!words.uniformWord(from))
         return false;
     const QTextOption::WrapMode mode = option.wrapMode();
     option.setWrapMode(QTextOption::WrapAnywhere);
@@ -125,7 +138,7 @@ bool fitInsideLongWord(QTextLayout* layout, QTextLine& line, QTextOption& option
     line.setLineWidth(fixed::toReal(width));
     // A line ending at spaces would have fitted the word: spaces may hang.
     const int end = line.textStart() + line.textLength();
-    const bool inside = line.textLength() > 0 && end < wordEnd && !words.isSpace(end);
+    const bool inside = line.textLength() > 0 && !words.breaksWithin(from, end) && !words.isSpace(end);
     option.setWrapMode(mode);
     layout->setTextOption(option);
     return inside;
@@ -174,13 +187,23 @@ QScriptLineArray reusableLines(const QTextBlock& block, const DocumentLayout::Li
 // count. A line's breaks and height depend on the text up to the end of
 // the word after it (Qt measures that whole word before it finds that it
 // does not fit), so a line is kept only when a break opportunity lies
-// between its end and the edit.
-int keepLinesBefore(QTextEngine* engine, const QScriptLineArray& old, int position)
+// between its end and the edit. With no edit (lines going on behind a
+// stand-in line) every line before `position` holds.
+// Inside a long word of one font, lines are broken anywhere and depend on
+// nothing after them but that the word goes on in that font: `insideWord`,
+// when given, allows keeping those and tells whether any was.
+int keepLinesBefore(QTextEngine* engine, const QScriptLineArray& old, int position, bool edited, WordEnds& words,
+                    bool* insideWord)
 {
     const QCharAttributes* attributes = engine->attributes();
-    int lastBreak = position - 2; // the attribute at a position depends on its neighbours
-    while (lastBreak > 0 && !(attributes && attributes[lastBreak].lineBreak))
+    int lastBreak = edited ? position - 2 : position + 1; // an attribute depends on its neighbours
+    while (edited && lastBreak > 0 && !(attributes && attributes[lastBreak].lineBreak))
         --lastBreak;
+    const bool inside = insideWord && edited && position - lastBreak > kLongWord && words.uniformWord(lastBreak);
+    if (insideWord)
+        *insideWord = inside;
+    if (inside)
+        lastBreak = position - kGraphemeReach;
     qsizetype kept = 0;
     while (kept < old.size() && old[kept].from + old[kept].length + old[kept].trailingSpaces < lastBreak)
         engine->lines.append(old[kept++]);
@@ -287,7 +310,10 @@ BlockExtent DocumentLayout::measure(const QTextBlock& block) const
     beginLayout(block, analysedFor(reflowEnd));
     const ParagraphAnalysis* analysis = entry ? entry->analysis.get() : nullptr;
     WordEnds words(layout);
-    const int kept = old.isEmpty() ? 0 : keepLinesBefore(engine, old, reuse.position);
+    bool insideWord = false;
+    const int kept = old.isEmpty()
+        ? 0
+        : keepLinesBefore(engine, old, reuse.position, !continuing_, words, keepInsideWords_ ? &insideWord : nullptr);
     if (kept > 0) {
         // Go on below the last kept line, in its slot's terms.
         lineTops.assign(oldY.begin(), oldY.begin() + kept);
@@ -321,15 +347,32 @@ BlockExtent DocumentLayout::measure(const QTextBlock& block) const
             firstLine = false;
         }
         fitLine(layout, line, option, right - left, wordOrAnywhere, words);
-        if (analysis && !analysis->coversLineEndingAt(line.textStart() + line.textLength())) {
-            // A line longer than any expected read past the text analysed:
-            // lay the paragraph out again from the whole analysis.
+        // Starts again from the lines as they were before this layout.
+        const auto layOutAgain = [&] {
             engine->lines = old;
-            entry->standIn = oldStandIn;
-            entry->analysis->extend(INT_MAX);
+            if (entry)
+                entry->standIn = oldStandIn;
             engine->invalidate();
             reuse_ = reuse;
             return measure(block);
+        };
+        if (analysis && !analysis->coversLineEndingAt(line.textStart() + line.textLength())) {
+            // A line longer than any expected read past the text analysed:
+            // lay the paragraph out again from the whole analysis.
+            entry->analysis->extend(INT_MAX);
+            return layOutAgain();
+        }
+        if (insideWord && line.lineNumber() == kept) {
+            // Lines kept inside a long word had the height of a word of
+            // other fonts before the edit, unless they have this line's.
+            const QTextLine last = layout->lineAt(kept - 1);
+            if (last.ascent() != line.ascent() || last.descent() != line.descent()
+                || last.leading() != line.leading()) {
+                keepInsideWords_ = false;
+                const BlockExtent again = layOutAgain();
+                keepInsideWords_ = true;
+                return again;
+            }
         }
         const LineHeights h = lineHeights(format, line, scaling);
         const int64_t top = y - h.adjustment;

@@ -189,7 +189,7 @@ private:
     };
     int64_t reflowBottom(const QTextBlock& block) const;
     void startIdle() const;
-    bool continueReflow();
+    bool continueReflow(qreal until = -1);
     bool continueAnalysis();
     std::optional<qreal> standInTop(const KeptParagraph& kept) const;
     void settleReflow(qreal y) const;
@@ -198,6 +198,8 @@ private:
     KeptParagraph* keptAt(int position) const;
     mutable std::deque<KeptParagraph> kept_; // oldest first
     mutable int64_t reflowFloor_ = 0;        // how far idle time lays out behind a stand-in line
+    mutable bool continuing_ = false;        // laying out behind a stand-in line
+    mutable bool keepInsideWords_ = true;    // an edit inside a long word keeps the lines before it
     int cursorWidth_ = 1;
     QPointer<QTextEdit> view_;
     int sweepNext_ = -1; // where clearing lines left from before a reset goes on

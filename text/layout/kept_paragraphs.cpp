@@ -98,8 +98,13 @@ void DocumentLayout::beginLayout(const QTextBlock& block, int upTo) const
 {
     QTextLayout* layout = block.layout();
     QTextEngine* engine = layout->engine();
-    if (keptAt(block.position())) {
-        engine->invalidate(); // as beginLayout does: shaping for other fonts goes
+    if (const KeptParagraph* kept = keptAt(block.position())) {
+        // Going on behind a stand-in line, nothing has changed since the
+        // lines before it: the shaping done for them holds.
+        const bool holds = continuing_ && engine->layoutData && kept->analysis && !kept->analysis->handedPartial()
+            && engine->layoutData->layoutState == QTextEngine::LayoutEmpty;
+        if (!holds)
+            engine->invalidate(); // as beginLayout does: shaping for other fonts goes
         if (prepareEngine(block, upTo)) {
             engine->clearLineData();
             engine->layoutData->layoutState = QTextEngine::InLayout;
@@ -236,9 +241,10 @@ bool DocumentLayout::continueAnalysis()
     return false;
 }
 
-// Lays out the lines behind a paragraph's stand-in line, a screen's worth
-// at a time, until they agree with those after it. False when none waits.
-bool DocumentLayout::continueReflow()
+// Lays out the lines behind a paragraph's stand-in line, down to `until`
+// (a document y; infinite: all of them) and a screen's worth further,
+// until they agree with those after it. False when none waits.
+bool DocumentLayout::continueReflow(qreal until)
 {
     for (KeptParagraph& k : kept_) {
         if (k.standIn < 0)
@@ -251,8 +257,11 @@ bool DocumentLayout::continueReflow()
         }
         reuse_ = LineReuse{index, k.standIn, 0, 0, tree_.at(index).height};
         const std::optional<qreal> top = standInTop(k);
-        reflowFloor_ = top ? fixed::fromReal64(*top - blockTop(index) + kReflowSpan * estimator_.lineHeight) : 0;
+        const qreal from = qMax(top.value_or(0), until) - blockTop(index);
+        reflowFloor_ = qIsInf(until) ? INT64_MAX : fixed::fromReal64(from + kReflowSpan * estimator_.lineHeight);
+        continuing_ = true;
         remeasure(block, index);
+        continuing_ = false;
         reflowFloor_ = 0;
         Q_EMIT update(QRectF(0, blockTop(index), qreal(INT_MAX), qreal(INT_MAX)));
         return true;
@@ -284,7 +293,7 @@ void DocumentLayout::settleReflow(qreal y) const
             return top && *top <= y;
         });
     };
-    while (above() && const_cast<DocumentLayout*>(this)->continueReflow()) {
+    while (above() && const_cast<DocumentLayout*>(this)->continueReflow(y)) {
     }
 }
 
@@ -293,7 +302,7 @@ void DocumentLayout::settleReflow(const QTextBlock& block, int position) const
 {
     const KeptParagraph* kept = keptAt(block.position());
     while (kept && kept->standIn >= 0 && kept->standIn <= position
-           && const_cast<DocumentLayout*>(this)->continueReflow())
+           && const_cast<DocumentLayout*>(this)->continueReflow(qInf()))
         kept = keptAt(block.position());
 }
 

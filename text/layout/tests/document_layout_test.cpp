@@ -348,6 +348,33 @@ private Q_SLOTS:
         QVERIFY(layout->isComplete());
     }
 
+    // Edits inside a long unbroken word keep the lines before them, which
+    // Qt gives the height of the whole word: removing the part of a larger
+    // size near its end, typing, and undoing must each leave Qt's lines.
+    void editInsideLongWordKeepsOnlyLinesOfItsHeight()
+    {
+        auto ours = testing::makeEdit(LayoutKind::Ours);
+        QTextDocument* doc = ours->document();
+        QTextCursor c(doc);
+        c.insertText(longParagraph(70'000, 20'000));
+        const QString text = doc->toPlainText();
+        const auto wordEnd = static_cast<int>(text.indexOf(u' ', text.indexOf(QStringLiteral("wwww"))));
+        QTextCharFormat big;
+        big.setFontPointSize(30);
+        c.setPosition(wordEnd - 40);
+        c.setPosition(wordEnd - 30, QTextCursor::KeepAnchor);
+        c.mergeCharFormat(big);
+        compareWithFullLayout(ours.get());
+        c.removeSelectedText();
+        compareWithFullLayout(ours.get());
+        c.setPosition(wordEnd - 5'000);
+        c.insertText(QStringLiteral("wwww"));
+        compareWithFullLayout(ours.get());
+        doc->undo();
+        doc->undo();
+        compareWithFullLayout(ours.get());
+    }
+
     void longParagraphOpensWithItsFirstScreen_data()
     {
         QTest::addColumn<QList<QKeyCombination>>("keys");
