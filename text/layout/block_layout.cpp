@@ -146,17 +146,18 @@ bool fitInsideLongWord(QTextLayout* layout, QTextLine& line, QTextOption& option
 
 // Sets the line's width; a word wider than the line breaks anywhere, and
 // the rest of the paragraph then wraps at words only, as in Qt's layout.
-void fitLine(QTextLayout* layout, QTextLine& line, QTextOption& option, int32_t width, bool wordOrAnywhere,
+// True when the line was broken anywhere inside a long word.
+bool fitLine(QTextLayout* layout, QTextLine& line, QTextOption& option, int32_t width, bool wordOrAnywhere,
              WordEnds& words)
 {
     if (wordOrAnywhere && fitInsideLongWord(layout, line, option, width, words))
-        return;
+        return true;
     line.setLineWidth(fixed::toReal(width));
     if (fixed::fromReal(line.naturalTextWidth()) <= width)
-        return;
+        return false;
     line.setLineWidth(fixed::toReal(width));
     if (fixed::fromReal(line.naturalTextWidth()) <= width)
-        return;
+        return false;
     if (wordOrAnywhere) {
         option.setWrapMode(QTextOption::WrapAnywhere);
         layout->setTextOption(option);
@@ -166,6 +167,7 @@ void fitLine(QTextLayout* layout, QTextLine& line, QTextOption& option, int32_t 
         option.setWrapMode(QTextOption::WordWrap);
         layout->setTextOption(option);
     }
+    return false;
 }
 
 // The lines an edited paragraph had before the edit, if they can be reused.
@@ -346,7 +348,7 @@ BlockExtent DocumentLayout::measure(const QTextBlock& block) const
                 right -= textIndent;
             firstLine = false;
         }
-        fitLine(layout, line, option, right - left, wordOrAnywhere, words);
+        const bool insideLongWord = fitLine(layout, line, option, right - left, wordOrAnywhere, words);
         // Starts again from the lines as they were before this layout.
         const auto layOutAgain = [&] {
             engine->lines = old;
@@ -356,7 +358,7 @@ BlockExtent DocumentLayout::measure(const QTextBlock& block) const
             reuse_ = reuse;
             return measure(block);
         };
-        if (analysis && !analysis->coversLineEndingAt(line.textStart() + line.textLength())) {
+        if (analysis && !analysis->coversLineEndingAt(line.textStart() + line.textLength(), insideLongWord)) {
             // A line longer than any expected read past the text analysed:
             // lay the paragraph out again from the whole analysis.
             entry->analysis->extend(INT_MAX);

@@ -156,11 +156,45 @@ std::unique_ptr<ParagraphAnalysis> ParagraphAnalysis::analyse(const QTextBlock& 
         return nullptr;
     analysis->attributes_.assign(static_cast<size_t>(analysis->length()) + 1, QCharAttributes{});
     analysis->findScripts(0, 0, INT_MAX, 0, {}, 0);
+    const QString& text = analysis->text_;
+    int plain = analysis->length();
+    while (plain > 0 && text[plain - 1].unicode() < 0x80 && text[plain - 1] != QChar::Tabulation)
+        --plain;
+    analysis->plainFrom_ = plain;
+    const QTextDocumentPrivate* p = QTextDocumentPrivate::get(block);
+    const int start = block.position();
+    int format = -1;
+    for (auto it = p->find(start); !it.atEnd() && it.position() < start + analysis->length(); ++it) {
+        if (it.value()->format != format) {
+            format = it.value()->format;
+            analysis->formatFrom_ = std::max(0, it.position() - start);
+        }
+    }
     analysis->extend(upTo);
     return analysis;
 }
 
-bool ParagraphAnalysis::covers(int from) const { return complete() || lastBreak_ >= int64_t{from} + kAhead; }
+// Whether the text not analysed yet goes on in the last run's format and
+// script with nothing items set apart: a long word in it then reads as
+// one to the lines before, though its end is not known yet.
+bool ParagraphAnalysis::restIsOneRun() const
+{
+    return !complete() && reach_ > 0 && reach_ >= plainFrom_ && reach_ >= formatFrom_
+        && scriptAt(reach_ - 1) == QChar::Script_Latin;
+}
+
+bool ParagraphAnalysis::covers(int from) const
+{
+    if (complete() || lastBreak_ >= int64_t{from} + kAhead)
+        return true;
+    // Inside a long word, lines are broken anywhere and read to their end.
+    return restIsOneRun() && lastBreak_ < from && int64_t{reach_} - kReach >= int64_t{from} + kAhead;
+}
+
+bool ParagraphAnalysis::coversLineEndingAt(int end, bool insideWord) const
+{
+    return complete() || end < lastBreak_ || (insideWord && end < reach_ - kReach);
+}
 
 void ParagraphAnalysis::extend(int from)
 {
@@ -463,7 +497,7 @@ bool ParagraphAnalysis::makeItems(const QTextBlock& block, QList<QScriptItem>& i
     if (end < length()) {
         QScriptAnalysis rest = {};
         rest.script = QChar::Script_Common;
-        items.append(QScriptItem(end, rest));
+        items.append(QScriptItem(end, restIsOneRun() && !items.isEmpty() ? items.last().analysis : rest));
     }
     return true;
 }

@@ -34,8 +34,9 @@ public:
     // opportunity lies well past it (a line holds far fewer characters).
     bool covers(int from) const;
     // Whether a line ending at `end` read analysed text only: the word
-    // after it, which the line measured before breaking, was analysed.
-    bool coversLineEndingAt(int end) const { return complete() || end < lastBreak_; }
+    // after it, which the line measured before breaking, was analysed, or
+    // the line was broken anywhere inside a long word, reading no further.
+    bool coversLineEndingAt(int end, bool insideWord) const;
     // Analyses on until `covers(from)`.
     void extend(int from);
     // Analyses a stretch further, a slice of idle time's work.
@@ -69,6 +70,7 @@ private:
     void updateSpecials(int at, int removed, int added);
     bool matches(const QTextBlock& block) const;
     bool makeItems(const QTextBlock& block, QList<QScriptItem>& items) const;
+    bool restIsOneRun() const;
 
     QString text_;
     // Scripts, attributes and specials hold for the text before reach_;
@@ -77,6 +79,9 @@ private:
     int scanned_ = 0;
     int lastBreak_ = -1; // the last break opportunity lines may read up to
     mutable bool handedPartial_ = false;
+    // From here on the text is of one format, and plain ASCII without tabs.
+    int formatFrom_ = 0;
+    int plainFrom_ = 0;
     std::vector<QCharAttributes> attributes_; // one past the text, as the engine keeps them
     std::vector<ScriptRun> scripts_;
     int firstLetter_ = 0;       // the first character of a script other than Common

@@ -377,16 +377,25 @@ private Q_SLOTS:
 
     void longParagraphOpensWithItsFirstScreen_data()
     {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QString>("largeEnd"); // of a larger size: in Qt, the height of every line of its word
         QTest::addColumn<QList<QKeyCombination>>("keys");
         const QKeyCombination down(Qt::Key_Down);
         QList<QKeyCombination> pastTheScreen{QKeyCombination(Qt::Key_End)};
         for (int i = 0; i < 80; ++i)
             pastTheScreen.append(down);
-        QTest::newRow("down past the screen") << pastTheScreen;
-        QTest::newRow("to the end and back") << QList<QKeyCombination>{
-            Qt::ControlModifier | Qt::Key_End,  QKeyCombination(Qt::Key_Up),   QKeyCombination(Qt::Key_Up),
-            Qt::ControlModifier | Qt::Key_Left, QKeyCombination(Qt::Key_Left), Qt::ShiftModifier | Qt::Key_Home};
-        QTest::newRow("a word at a time") << QList<QKeyCombination>(300, Qt::ControlModifier | Qt::Key_Right);
+        const QList<QKeyCombination> toTheEnd{Qt::ControlModifier | Qt::Key_End, QKeyCombination(Qt::Key_Up),
+                                              QKeyCombination(Qt::Key_Up),       Qt::ControlModifier | Qt::Key_Left,
+                                              QKeyCombination(Qt::Key_Left),     Qt::ShiftModifier | Qt::Key_Home};
+        const QString prose = longParagraph(200'000, 600);
+        const QString word(100'000, u'w');
+        QTest::newRow("prose, down past the screen") << prose << QString() << pastTheScreen;
+        QTest::newRow("prose, to the end and back") << prose << QString() << toTheEnd;
+        QTest::newRow("prose, a word at a time")
+            << prose << QString() << QList<QKeyCombination>(300, Qt::ControlModifier | Qt::Key_Right);
+        QTest::newRow("one word, down past the screen") << word << QString() << pastTheScreen;
+        QTest::newRow("one word, to the end and back") << word << QString() << toTheEnd;
+        QTest::newRow("one word ending larger") << word << QStringLiteral("wwww") << pastTheScreen;
     }
 
     // A long paragraph opens with the lines of its first screen laid out
@@ -395,13 +404,21 @@ private Q_SLOTS:
     // line standing in is, and a hit further down lays out what it needs.
     void longParagraphOpensWithItsFirstScreen()
     {
+        QFETCH(QString, text);
+        QFETCH(QString, largeEnd);
         QFETCH(QList<QKeyCombination>, keys);
         auto ours = testing::makeEdit(LayoutKind::Ours);
         QTextDocument* doc = ours->document();
         QTextCursor caret = ours->textCursor();
         caret.setKeepPositionOnInsert(true); // as the text area loads a file
         ours->setTextCursor(caret);
-        QTextCursor(doc).insertText(longParagraph(200'000, 600));
+        QTextCursor c(doc);
+        QTextCharFormat large;
+        large.setFontPointSize(30);
+        c.beginEditBlock(); // one change, as a file is loaded
+        c.insertText(text);
+        c.insertText(largeEnd, large);
+        c.endEditBlock();
         auto* layout = ourLayout(ours.get());
         QVERIFY(!layout->isComplete());
         const QTextLayout* lines = doc->begin().layout();
