@@ -300,9 +300,12 @@ void DocumentLayout::settleReflow(qreal y) const
 // The same for a caret at `position` in the paragraph, wherever it is.
 void DocumentLayout::settleReflow(const QTextBlock& block, int position) const
 {
+    // A screen's worth first, as the caret usually goes just past the
+    // stand-in line; then all of it at once, not a screen at a time.
     const KeptParagraph* kept = keptAt(block.position());
-    while (kept && kept->standIn >= 0 && kept->standIn <= position
-           && const_cast<DocumentLayout*>(this)->continueReflow(qInf()))
+    for (qreal until = -1; kept && kept->standIn >= 0 && kept->standIn <= position
+         && const_cast<DocumentLayout*>(this)->continueReflow(until);
+         until = qInf())
         kept = keptAt(block.position());
 }
 
