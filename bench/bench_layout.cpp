@@ -411,18 +411,20 @@ void registerAll()
     benchmark::RegisterBenchmark("EndAndHome/line20MB/ours", endAndHomeLine)
         ->Unit(benchmark::kMillisecond)
         ->Iterations(40);
-    benchmark::RegisterBenchmark("ParagraphKeystroke/start/ours", [](benchmark::State& s) {
-        paragraphKeystroke(s, Line::Prose, 0);
-    })->Unit(benchmark::kMillisecond);
-    benchmark::RegisterBenchmark("ParagraphKeystroke/middle/ours", [](benchmark::State& s) {
-        paragraphKeystroke(s, Line::Prose, 0.5);
-    })->Unit(benchmark::kMillisecond);
-    benchmark::RegisterBenchmark("ParagraphKeystroke/end/ours", [](benchmark::State& s) {
-        paragraphKeystroke(s, Line::Prose, 1);
-    })->Unit(benchmark::kMillisecond);
-    benchmark::RegisterBenchmark("WordKeystroke/middle/ours", [](benchmark::State& s) {
-        paragraphKeystroke(s, Line::Word, 0.5);
-    })->Unit(benchmark::kMillisecond);
+    const struct {
+        const char* name;
+        Line line;
+        double where;
+    } longLineKeys[] = {
+        {"ParagraphKeystroke/start/ours", Line::Prose, 0},
+        {"ParagraphKeystroke/middle/ours", Line::Prose, 0.5},
+        {"ParagraphKeystroke/end/ours", Line::Prose, 1},
+        {"WordKeystroke/middle/ours", Line::Word, 0.5},
+    };
+    for (const auto& k : longLineKeys)
+        benchmark::RegisterBenchmark(k.name, [k](benchmark::State& s) {
+            paragraphKeystroke(s, k.line, k.where);
+        })->Unit(benchmark::kMillisecond);
     // Qt's own layout takes seconds on these, and on the word minutes: ours only.
     const Line lines[] = {Line::Prose, Line::Word};
     for (const Line line : lines) {

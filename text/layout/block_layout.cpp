@@ -337,6 +337,15 @@ BlockExtent DocumentLayout::measure(const QTextBlock& block) const
     if (entry)
         entry->standIn = -1;
     const int end = block.length() - 1;
+    // Starts again from the lines as they were before this layout.
+    const auto layOutAgain = [&] {
+        engine->lines = old;
+        if (entry)
+            entry->standIn = oldStandIn;
+        engine->invalidate();
+        reuse_ = reuse;
+        return measure(block);
+    };
     for (QTextLine line = layout->createLine(); line.isValid(); line = layout->createLine()) {
         line.setLeadingIncluded(true);
         int32_t left = indents.left;
@@ -349,15 +358,6 @@ BlockExtent DocumentLayout::measure(const QTextBlock& block) const
             firstLine = false;
         }
         const bool insideLongWord = fitLine(layout, line, option, right - left, wordOrAnywhere, words);
-        // Starts again from the lines as they were before this layout.
-        const auto layOutAgain = [&] {
-            engine->lines = old;
-            if (entry)
-                entry->standIn = oldStandIn;
-            engine->invalidate();
-            reuse_ = reuse;
-            return measure(block);
-        };
         if (analysis && !analysis->coversLineEndingAt(line.textStart() + line.textLength(), insideLongWord)) {
             // A line longer than any expected read past the text analysed:
             // lay the paragraph out again from the whole analysis.

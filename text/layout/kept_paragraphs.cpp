@@ -169,7 +169,6 @@ bool DocumentLayout::eventFilter(QObject* watched, QEvent* event)
             settleReflow(document()->lastBlock(), INT_MAX);
         break;
     }
-    case QEvent::ShortcutOverride:
     case QEvent::InputMethod:
         completeAnalyses();
         settleNearCaret();
