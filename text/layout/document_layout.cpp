@@ -38,6 +38,13 @@ bool DocumentLayout::Settings::sameGeometry(const Settings& other) const
         && rootFormat == other.rootFormat && indentWidth == other.indentWidth && dpi == other.dpi;
 }
 
+// What an item's shaping depends on besides its text and formats.
+bool DocumentLayout::Settings::sameShaping(const Settings& other) const
+{
+    return font == other.font && option.flags() == other.option.flags()
+        && option.useDesignMetrics() == other.option.useDesignMetrics() && dpi == other.dpi;
+}
+
 DocumentLayout::DocumentLayout(QTextDocument* document) : QAbstractTextDocumentLayout(document)
 {
     registerHandler(QTextFormat::ImageObject, new ImageHandler(this));
@@ -115,6 +122,10 @@ void DocumentLayout::documentChanged(int from, int charsRemoved, int charsAdded)
         moveShaped(from, charsRemoved, charsAdded, now.blockCount == settings_.blockCount);
     else if (!sameText)
         kept_.clear();
+    if (!now.sameShaping(settings_))
+        for (KeptParagraph& k : kept_)
+            if (k.analysis)
+                k.analysis->dropShaping();
     const bool sameGeometry = now.sameGeometry(settings_);
     if (full && sameText && sameGeometry)
         return; // QTextEdit sets the same page size on every resize

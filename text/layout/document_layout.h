@@ -79,6 +79,7 @@ private:
         int characterCount = 0;
         int revision = 0;
         bool sameGeometry(const Settings& other) const;
+        bool sameShaping(const Settings& other) const;
     };
     // The root frame in 26.6 fixed point.
     struct Frame {
@@ -148,6 +149,7 @@ private:
     QTextLayout* placed(const QTextBlock& block, int index, std::optional<qreal> near = {}) const;
     void reach(const QTextBlock& block, TallLines* tall, int64_t at) const;
     void keepShaping(const QTextBlock& block) const;
+    void keepDrawnShaping(const QTextBlock& block, const QRectF& clip) const;
     bool prepareEngine(const QTextBlock& block, int upTo = 0) const;
     void beginLayout(const QTextBlock& block, int upTo) const;
     int analysedFor(int64_t bottom) const;

@@ -27,6 +27,8 @@ constexpr size_t kKept = 2;
 constexpr int kReflowMargin = 4;
 // Lines laid out at a time in idle time behind a stand-in line.
 constexpr int kReflowSpan = 200;
+// The most text a paint keeps the shaping of: a few screens.
+constexpr int kKeptText = 16384;
 
 } // namespace
 
@@ -70,6 +72,27 @@ void DocumentLayout::keepShaping(const QTextBlock& block) const
             other.layout()->engine()->freeMemory();
         }
     }
+}
+
+// After a paint: the shaping of the lines drawn is kept for after the next
+// edit, which would drop it. `clip` is in the layout's own terms.
+void DocumentLayout::keepDrawnShaping(const QTextBlock& block, const QRectF& clip) const
+{
+    KeptParagraph* kept = keptAt(block.position());
+    if (!kept || !kept->analysis)
+        return;
+    const QScriptLineArray& lines = block.layout()->engine()->lines;
+    const auto first = std::partition_point(lines.begin(), lines.end(), [&](const QScriptLine& line) {
+        return (line.y + line.height()).toReal() < clip.top();
+    });
+    const auto last = std::partition_point(first, lines.end(),
+                                           [&](const QScriptLine& line) { return line.y.toReal() <= clip.bottom(); });
+    if (first == last)
+        return;
+    const int from = first->from;
+    const QScriptLine& end = *(last - 1);
+    // A paint of the whole document is no screen: a screen's worth at most.
+    kept->analysis->keepShaping(block, from, std::min(end.from + end.length + end.trailingSpaces, from + kKeptText));
 }
 
 // Hands a kept paragraph's analysis to its engine when an edit or a new

@@ -224,6 +224,7 @@ void DocumentLayout::drawBlock(QPainter* painter, const PaintContext& context, c
     const qreal shift = layout->position().y();
     painter->translate(0, shift);
     layout->draw(painter, QPointF(0, -shift), selections, clip.translated(0, -shift));
+    keepDrawnShaping(block, clip.translated(0, -shift));
     const int caret = context.cursorPosition;
     if ((caret >= position && caret < position + length) || (caret < -1 && !layout->preeditAreaText().isEmpty())) {
         const int at = caret < -1 ? layout->preeditAreaPosition() - (caret + 2) : caret - position;

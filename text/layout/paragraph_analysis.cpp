@@ -13,6 +13,9 @@
 #include <cstdlib>
 #include <cstring>
 
+#include <sys/mman.h>
+#include <unistd.h>
+
 namespace text {
 
 namespace {
@@ -125,6 +128,14 @@ bool reserveMemory(QTextEngine::LayoutData& data)
     auto* memory = static_cast<void**>(std::calloc(static_cast<size_t>(total), sizeof(void*)));
     if (!memory)
         return false;
+    // The attributes are copied in at once: fault their pages in with one
+    // call rather than one fault a page. Memory this large is mapped
+    // fresh; elsewhere the call finds the pages there already.
+    const auto page = static_cast<uintptr_t>(sysconf(_SC_PAGESIZE));
+    const auto first = (reinterpret_cast<uintptr_t>(memory) + page - 1) & ~(page - 1);
+    const auto last = (reinterpret_cast<uintptr_t>(memory + attributeSpace)) & ~(page - 1);
+    if (last > first)
+        madvise(reinterpret_cast<void*>(first), last - first, MADV_POPULATE_WRITE);
     data.memory = memory;
     data.memory_on_stack = false;
     data.allocated = static_cast<int>(total);
@@ -270,6 +281,7 @@ bool ParagraphAnalysis::update(const QTextBlock& block, int at, int removed, int
     if (bidiCharacters_ > 0)
         return false;
     text_.replace(at, removed, piece);
+    shaping_.follow(at, removed, added);
     reach_ = scanned_ = length();
     const std::vector<ScriptRun> old = std::move(scripts_);
     scripts_.clear();
@@ -519,6 +531,7 @@ bool ParagraphAnalysis::install(const QTextBlock& block) const
         return false;
     const size_t analysed = complete() ? attributes_.size() : static_cast<size_t>(reach_);
     std::memcpy(data->memory, attributes_.data(), analysed * sizeof(QCharAttributes));
+    shaping_.restore(block, *data, reach_);
     data->haveCharAttributes = true;
     handedPartial_ = !complete();
     engine->layoutData = data.release();

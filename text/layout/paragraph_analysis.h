@@ -14,6 +14,8 @@
 #include <memory>
 #include <vector>
 
+#include "text/layout/carried_shaping.h"
+
 class QTextBlock;
 struct QScriptItem;
 
@@ -54,6 +56,12 @@ public:
     // engine then works it out itself, as it always did.
     bool install(const QTextBlock& block) const;
 
+    // Keeps the shaping of the engine's items holding text in [from, to),
+    // for the engine that follows the next edit.
+    void keepShaping(const QTextBlock& block, int from, int to) { shaping_.take(block, from, to, reach_); }
+    // Forgets what was kept: the fonts changed.
+    void dropShaping() { shaping_.clear(); }
+
 private:
     struct ScriptRun {
         int start;
@@ -87,6 +95,7 @@ private:
     int firstLetter_ = 0;       // the first character of a script other than Common
     std::vector<int> specials_; // tabs, objects and line separators, which items set apart
     int bidiCharacters_ = 0;    // characters that make the paragraph need the bidi algorithm
+    CarriedShaping shaping_;
 };
 
 } // namespace text

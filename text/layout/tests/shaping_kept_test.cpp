@@ -1,9 +1,13 @@
 // Long paragraphs keep their shaping so a caret move does not shape them
 // again, but only the latest two: each holds tens of bytes a character.
+// The shaping of what was drawn is carried across edits, never stale.
 #include <QTest>
 #include <QTextBlock>
 #include <QTextCursor>
 #include <QTextDocument>
+#include <functional>
+
+#include <QScrollBar>
 
 #include "layout_fixture.h"
 #include "text/layout/document_layout.h"
@@ -20,6 +24,54 @@ QList<int> shapedParagraphs(QTextDocument* doc)
         if (b.layout()->cacheEnabled())
             shaped.append(b.blockNumber());
     return shaped;
+}
+
+// One paragraph of 100,000 characters whose middle holds an italic run,
+// shown where the run starts.
+void fillAndShowRun(QTextEdit* edit)
+{
+    const QString words = QStringLiteral("the night was long and quiet; she wrote letters to nobody. ");
+    QTextCursor c(edit->document());
+    c.insertText(words.repeated(40'000 / words.size()));
+    QTextCharFormat italic;
+    italic.setFontItalic(true);
+    c.insertText(words.repeated(20'000 / words.size()), italic);
+    c.insertText(words.repeated(40'000 / words.size()), QTextCharFormat());
+    c.setPosition(40'500);
+    edit->setTextCursor(c);
+    edit->ensureCursorVisible();
+    testing::settle();
+}
+
+void compareScreens(QTextEdit* expected, QTextEdit* actual)
+{
+    testing::settle();
+    QCOMPARE(actual->verticalScrollBar()->value(), expected->verticalScrollBar()->value());
+    const QTextLayout* e = expected->document()->begin().layout();
+    const QTextLayout* a = actual->document()->begin().layout();
+    for (int i = 0; i < e->lineCount() && i < a->lineCount(); ++i) {
+        const QString line = QStringLiteral("line %1").arg(i);
+        QVERIFY2(a->lineAt(i).textStart() == e->lineAt(i).textStart(), qPrintable(line));
+        QVERIFY2(a->lineAt(i).height() == e->lineAt(i).height(), qPrintable(line));
+    }
+    QCOMPARE(actual->viewport()->grab().toImage(), expected->viewport()->grab().toImage());
+}
+
+using Change = std::function<void(QTextEdit*)>;
+
+void formatRange(QTextEdit* edit, int from, int to, const QTextCharFormat& format)
+{
+    QTextCursor c(edit->document());
+    c.setPosition(from);
+    c.setPosition(to, QTextCursor::KeepAnchor);
+    c.mergeCharFormat(format);
+}
+
+void typeAt(QTextEdit* edit, int at, const QString& text)
+{
+    QTextCursor c(edit->document());
+    c.setPosition(at);
+    c.insertText(text);
 }
 
 } // namespace
@@ -63,6 +115,60 @@ private Q_SLOTS:
         const QList<int> shaped = shapedParagraphs(doc);
         QVERIFY2(shaped.size() <= 2, qPrintable(QStringLiteral("%1 kept").arg(shaped.size())));
         QVERIFY(shaped.contains(doc->blockCount() - 1));
+    }
+
+    void carriedShapingFollowsEveryChange_data()
+    {
+        QTest::addColumn<Change>("change");
+        QTest::newRow("typing before the run, whose items move")
+            << Change([](QTextEdit* e) { typeAt(e, 39'800, QStringLiteral("x")); });
+        QTest::newRow("typing inside the run") << Change([](QTextEdit* e) { typeAt(e, 40'030, QStringLiteral("y")); });
+        QTest::newRow("a letter replaced by another") << Change([](QTextEdit* e) {
+            QTextCursor c(e->document());
+            c.setPosition(39'700);
+            c.setPosition(39'701, QTextCursor::KeepAnchor);
+            c.insertText(c.selectedText() == QStringLiteral("W") ? QStringLiteral("M") : QStringLiteral("W"));
+        });
+        QTest::newRow("a larger size across the run's start") << Change([](QTextEdit* e) {
+            QTextCharFormat big;
+            big.setFontPointSize(22);
+            formatRange(e, 39'950, 40'050, big);
+        });
+        QTest::newRow("one word bold") << Change([](QTextEdit* e) {
+            QTextCharFormat bold;
+            bold.setFontWeight(QFont::Bold);
+            formatRange(e, 39'700, 39'705, bold);
+        });
+        QTest::newRow("the document's font") << Change([](QTextEdit* e) {
+            QFont font = e->document()->defaultFont();
+            font.setPointSize(font.pointSize() + 3);
+            e->document()->setDefaultFont(font);
+        });
+        QTest::newRow("a cut, then undone") << Change([](QTextEdit* e) {
+            QTextCursor c(e->document());
+            c.setPosition(39'600);
+            c.setPosition(39'640, QTextCursor::KeepAnchor);
+            c.removeSelectedText();
+            e->document()->undo();
+        });
+    }
+
+    // Each change is painted, then followed by a keystroke's edit above
+    // the screen, which hands the engine what was carried.
+    void carriedShapingFollowsEveryChange()
+    {
+        QFETCH(Change, change);
+        auto ours = testing::makeEdit(testing::LayoutKind::Ours);
+        auto qts = testing::makeEdit(testing::LayoutKind::Qts);
+        for (QTextEdit* edit : {ours.get(), qts.get()})
+            fillAndShowRun(edit);
+        compareScreens(qts.get(), ours.get());
+        for (QTextEdit* edit : {ours.get(), qts.get()})
+            change(edit);
+        compareScreens(qts.get(), ours.get());
+        for (QTextEdit* edit : {ours.get(), qts.get()})
+            typeAt(edit, 30'000, QStringLiteral("z"));
+        compareScreens(qts.get(), ours.get());
     }
 };
 
