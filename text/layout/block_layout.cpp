@@ -206,21 +206,26 @@ int keepLinesBefore(QTextEngine* engine, const QScriptLineArray& old, int positi
         *insideWord = inside;
     if (inside)
         lastBreak = position - kGraphemeReach;
-    qsizetype kept = 0;
-    while (kept < old.size() && old[kept].from + old[kept].length + old[kept].trailingSpaces < lastBreak)
-        engine->lines.append(old[kept++]);
-    return static_cast<int>(kept);
+    const auto end = std::partition_point(old.begin(), old.end(), [&](const QScriptLine& line) {
+        return line.from + line.length + line.trailingSpaces < lastBreak;
+    });
+    QScriptLineArray& lines = engine->lines;
+    const qsizetype first = lines.size();
+    lines.resize(first + (end - old.begin()));
+    std::copy(old.begin(), end, lines.begin() + first);
+    return static_cast<int>(end - old.begin());
 }
 
 // Appends the old lines after `match`, moved to the new text; their y is
 // set when the paragraph's lines are placed.
 void appendMovedLines(QTextEngine* engine, const QScriptLineArray& old, qsizetype match, int delta)
 {
-    for (qsizetype i = match + 1; i < old.size(); ++i) {
-        QScriptLine moved = old[i];
-        moved.from += delta;
-        engine->lines.append(moved);
-    }
+    QScriptLineArray& lines = engine->lines;
+    const qsizetype first = lines.size();
+    lines.resize(first + old.size() - (match + 1));
+    std::copy(old.begin() + match + 1, old.end(), lines.begin() + first);
+    for (auto it = lines.begin() + first; it != lines.end(); ++it)
+        it->from += delta;
 }
 
 // Stands in for the lines from `at` (new text) up to old line `next`, not
@@ -408,32 +413,41 @@ BlockExtent DocumentLayout::measure(const QTextBlock& block) const
         // An edit can move every later break of the paragraph: past the
         // screen, the rest waits for idle time behind a stand-in line.
         const int next = line.textStart() + line.textLength();
-        // One stand-in a paragraph: not while one before the edit waits,
-        // nor before passing one further on.
-        const bool single = standInKept < 0 && (oldStandIn < 0 || oldStandIn <= qMax(next - delta, editEnd));
+        // One stand-in a paragraph: not while one before the edit waits.
+        // One further on takes in the old lines between: the edit may have
+        // moved their breaks too, and laying them out now would cost every
+        // key the lines down to it.
         const bool waits = top > reflowEnd || (analysis && !analysis->covers(next));
-        if (entry && single && waits && line.textStart() > 0 && next < end) {
-            const auto later = std::upper_bound(old.begin(), old.end(), qMax(next - delta, editEnd),
-                                                [](int at, const QScriptLine& l) { return at < l.from; });
-            const qsizetype standIn = later - old.begin();
-            if (standIn == old.size()) { // no old line further on
+        if (entry && standInKept < 0 && waits && line.textStart() > 0 && next < end) {
+            const int from = qMax(next - delta, editEnd);
+            const auto firstAfter = [&](int at) {
+                return std::upper_bound(old.begin(), old.end(), at,
+                                        [](int p, const QScriptLine& l) { return p < l.from; })
+                    - old.begin();
+            };
+            const qsizetype standIn = firstAfter(from);
+            // The old lines kept from here on.
+            const qsizetype resume = oldStandIn > from ? firstAfter(oldStandIn) : standIn;
+            if (resume == old.size()) { // no old line further on
                 const auto rest = static_cast<int64_t>(
                     std::ceil((end - next) * estimator_.charWidth / fixed::toReal(right - left)));
                 appendTail(engine, next, end);
                 lineTops.push_back(y);
                 layout->endLayout();
                 e.height = y + qMax<int64_t>(1, rest) * h.advance;
+                if (standIn < old.size() && standIn >= 1)
+                    e.height = qMax(y + h.advance, reuse.oldHeight + y - oldY[static_cast<size_t>(standIn - 1)]);
                 entry->standIn = next;
                 placeLines(block, std::move(lineTops), e.height, true);
                 learn(layout, kept);
                 startIdle();
                 return e;
             }
-            if (oldStart > editEnd && standIn >= 1 && standIn + 1 < old.size()) {
+            if (oldStart > editEnd && standIn >= 1 && resume + 1 < old.size()) {
                 const int64_t shift = y - oldY[static_cast<size_t>(standIn - 1)];
-                appendStandIn(engine, old, standIn, next, delta);
+                appendStandIn(engine, old, resume, next, delta);
                 lineTops.push_back(y);
-                for (size_t i = static_cast<size_t>(standIn); i < oldY.size(); ++i)
+                for (size_t i = static_cast<size_t>(resume); i < oldY.size(); ++i)
                     lineTops.push_back(oldY[i] + shift);
                 layout->endLayout();
                 e.height = reuse.oldHeight + shift;

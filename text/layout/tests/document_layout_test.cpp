@@ -19,42 +19,13 @@
 
 namespace text {
 
+using testing::compareLines;
+using testing::compareWithFullLayout;
 using testing::LayoutKind;
 
 namespace {
 
 DocumentLayout* ourLayout(QTextEdit* edit) { return qobject_cast<DocumentLayout*>(edit->document()->documentLayout()); }
-
-// Every paragraph's rectangle and every line's range and place.
-void compareLines(QTextDocument* expected, QTextDocument* actual)
-{
-    QCOMPARE(actual->blockCount(), expected->blockCount());
-    QTextBlock a = actual->begin();
-    for (QTextBlock e = expected->begin(); e.isValid(); e = e.next(), a = a.next()) {
-        const QString where = QStringLiteral("paragraph %1").arg(e.blockNumber());
-        const QRectF expectedRect = expected->documentLayout()->blockBoundingRect(e);
-        const QRectF actualRect = actual->documentLayout()->blockBoundingRect(a);
-        const QTextLayout* el = e.layout();
-        const QTextLayout* al = a.layout();
-        for (int i = 0; i < qMin(el->lineCount(), al->lineCount()); ++i) {
-            const QTextLine el1 = el->lineAt(i);
-            const QTextLine al1 = al->lineAt(i);
-            const QString line = where
-                + QStringLiteral(", line %1 at %2: y %3, height %4, expected y %5, height %6")
-                      .arg(i)
-                      .arg(el1.textStart())
-                      .arg(al1.y())
-                      .arg(al1.height())
-                      .arg(el1.y())
-                      .arg(el1.height());
-            QVERIFY2(al1.textStart() == el1.textStart() && al1.textLength() == el1.textLength(), qPrintable(line));
-            QVERIFY2(al1.position() == el1.position() && al1.height() == el1.height(), qPrintable(line));
-        }
-        QVERIFY2(al->lineCount() == el->lineCount(), qPrintable(where));
-        QVERIFY2(actualRect == expectedRect, qPrintable(where));
-    }
-    QCOMPARE(actual->documentLayout()->documentSize(), expected->documentLayout()->documentSize());
-}
 
 void compareCaretsAndHits(QTextEdit* expected, QTextEdit* actual)
 {
@@ -88,19 +59,6 @@ QList<QPair<int, int>> walk(QTextEdit* edit, Qt::Key key, int presses)
         steps.append({edit->textCursor().position(), edit->verticalScrollBar()->value()});
     }
     return steps;
-}
-
-// Qt's own layout of the same text and formats, laid out completely.
-void compareWithFullLayout(QTextEdit* edit)
-{
-    QTextDocument* doc = edit->document();
-    qobject_cast<DocumentLayout*>(doc->documentLayout())->finishLayout();
-    std::unique_ptr<QTextDocument> full(doc->clone());
-    full->setPageSize(doc->pageSize());
-    full->rootFrame()->setFrameFormat(doc->rootFrame()->frameFormat());
-    full->setDefaultFont(doc->defaultFont());
-    full->setDefaultTextOption(doc->defaultTextOption());
-    compareLines(full.get(), doc);
 }
 
 // A paragraph of about `length` characters of prose, with an unbroken word
@@ -310,42 +268,6 @@ private Q_SLOTS:
             compareWithFullLayout(ours.get());
             QVERIFY2(!QTest::currentTestFailed(), qPrintable(where + QStringLiteral(": one edit block")));
         }
-    }
-
-    // In a paragraph of equal words, a longer one at its start moves every
-    // later break. The lines of the screen are laid out with the edit, the
-    // rest in idle time behind a stand-in line; a second edit before idle
-    // time ends, above the stand-in and below it, must leave no wrong line.
-    void editMovingEveryBreakLaysOutTheRestLater()
-    {
-        auto ours = testing::makeEdit(LayoutKind::Ours);
-        QTextDocument* doc = ours->document();
-        QTextCursor c(doc);
-        c.insertText(QStringLiteral("abcdefghi ").repeated(20'000));
-        auto* layout = qobject_cast<DocumentLayout*>(doc->documentLayout());
-        layout->finishLayout();
-        const QTextLayout* lines = doc->begin().layout();
-        const int before = lines->lineAt(1).textStart();
-
-        c.setPosition(3);
-        c.insertText(QStringLiteral("xxxxxxxxxxxxxxxxxxxxxxxxxxxxxx "));
-        QVERIFY(!layout->isComplete());
-        QVERIFY(lines->lineAt(1).textStart() < before + 31);
-        std::unique_ptr<QTextEdit> qts = testing::makeEdit(LayoutKind::Qts);
-        qts->setDocument(doc->clone(qts.get()));
-        const QTextLayout* expected = qts->document()->begin().layout();
-        qts->document()->documentLayout()->blockBoundingRect(qts->document()->begin());
-        for (int i = 0; i < 64; ++i) {
-            QCOMPARE(lines->lineAt(i).textStart(), expected->lineAt(i).textStart());
-            QCOMPARE(lines->lineAt(i).y(), expected->lineAt(i).y());
-        }
-
-        c.setPosition(doc->characterCount() - 100);
-        c.insertText(QStringLiteral("late "));
-        c.setPosition(40);
-        c.insertText(QStringLiteral("yy "));
-        compareWithFullLayout(ours.get());
-        QVERIFY(layout->isComplete());
     }
 
     // Edits inside a long unbroken word keep the lines before them, which

@@ -2,6 +2,7 @@
 // document conversion fills them.
 #include "layout_fixture.h"
 
+#include <QAbstractTextDocumentLayout>
 #include <QApplication>
 #include <QImage>
 #include <QScrollBar>
@@ -11,6 +12,7 @@
 #include <QTextDocument>
 #include <QTextImageFormat>
 #include <QTextList>
+#include <memory>
 
 #include "text/layout/document_layout.h"
 
@@ -157,6 +159,50 @@ void settle()
 {
     for (int i = 0; i < 3; ++i)
         QCoreApplication::processEvents();
+}
+
+// Every paragraph's rectangle and every line's range and place.
+void compareLines(QTextDocument* expected, QTextDocument* actual)
+{
+    QCOMPARE(actual->blockCount(), expected->blockCount());
+    QTextBlock a = actual->begin();
+    for (QTextBlock e = expected->begin(); e.isValid(); e = e.next(), a = a.next()) {
+        const QString where = QStringLiteral("paragraph %1").arg(e.blockNumber());
+        const QRectF expectedRect = expected->documentLayout()->blockBoundingRect(e);
+        const QRectF actualRect = actual->documentLayout()->blockBoundingRect(a);
+        const QTextLayout* el = e.layout();
+        const QTextLayout* al = a.layout();
+        for (int i = 0; i < qMin(el->lineCount(), al->lineCount()); ++i) {
+            const QTextLine el1 = el->lineAt(i);
+            const QTextLine al1 = al->lineAt(i);
+            const QString line = where
+                + QStringLiteral(", line %1 at %2: y %3, height %4, expected y %5, height %6")
+                      .arg(i)
+                      .arg(el1.textStart())
+                      .arg(al1.y())
+                      .arg(al1.height())
+                      .arg(el1.y())
+                      .arg(el1.height());
+            QVERIFY2(al1.textStart() == el1.textStart() && al1.textLength() == el1.textLength(), qPrintable(line));
+            QVERIFY2(al1.position() == el1.position() && al1.height() == el1.height(), qPrintable(line));
+        }
+        QVERIFY2(al->lineCount() == el->lineCount(), qPrintable(where));
+        QVERIFY2(actualRect == expectedRect, qPrintable(where));
+    }
+    QCOMPARE(actual->documentLayout()->documentSize(), expected->documentLayout()->documentSize());
+}
+
+// Qt's own layout of the same text and formats, laid out completely.
+void compareWithFullLayout(QTextEdit* edit)
+{
+    QTextDocument* doc = edit->document();
+    qobject_cast<DocumentLayout*>(doc->documentLayout())->finishLayout();
+    std::unique_ptr<QTextDocument> full(doc->clone());
+    full->setPageSize(doc->pageSize());
+    full->rootFrame()->setFrameFormat(doc->rootFrame()->frameFormat());
+    full->setDefaultFont(doc->defaultFont());
+    full->setDefaultTextOption(doc->defaultTextOption());
+    compareLines(full.get(), doc);
 }
 
 } // namespace text::testing

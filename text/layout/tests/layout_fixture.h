@@ -1,6 +1,7 @@
 // Text edits set up like the text area (word wrap at the widget's width, no
-// scroll bars, a one-pixel ring as document margin) and the formatted
-// paragraphs the comparisons with Qt's own layout run over.
+// scroll bars, a one-pixel ring as document margin), the formatted
+// paragraphs the comparisons with Qt's own layout run over, and the
+// comparisons of lines.
 #pragma once
 
 #include <QTextEdit>
@@ -25,5 +26,12 @@ void fillPlain(QTextDocument* doc, int paragraphs);
 
 // Lets pending layout, size and paint work run.
 void settle();
+
+// Every paragraph's rectangle and every line's range and place, as QTest
+// checks: the caller stops when QTest::currentTestFailed().
+void compareLines(QTextDocument* expected, QTextDocument* actual);
+// Lays our layout out completely and compares it with Qt's own layout of
+// the same text and formats.
+void compareWithFullLayout(QTextEdit* edit);
 
 } // namespace text::testing
