@@ -198,10 +198,18 @@ int keepLinesBefore(QTextEngine* engine, const QScriptLineArray& old, int positi
                     bool* insideWord)
 {
     const QCharAttributes* attributes = engine->attributes();
+    const auto breaksAt = [&](int at) { return attributes && attributes[at].lineBreak; };
     int lastBreak = edited ? position - 2 : position + 1; // an attribute depends on its neighbours
-    while (edited && lastBreak > 0 && !(attributes && attributes[lastBreak].lineBreak))
+    // Within a long word the search stops a long word's length back: the
+    // word may run to the paragraph's start, megabytes back. Its lines
+    // there need no more than that the rest of it is of one font; the
+    // first new line's height shows if they were measured otherwise.
+    const int near = insideWord ? qMax(0, lastBreak - kLongWord - 1) : 0;
+    while (edited && lastBreak > near && !breaksAt(lastBreak))
         --lastBreak;
     const bool inside = insideWord && edited && position - lastBreak > kLongWord && words.uniformWord(lastBreak);
+    while (edited && !inside && lastBreak > 0 && !breaksAt(lastBreak))
+        --lastBreak;
     if (insideWord)
         *insideWord = inside;
     if (inside)

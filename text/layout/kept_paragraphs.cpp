@@ -126,8 +126,10 @@ void DocumentLayout::beginLayout(const QTextBlock& block, int upTo) const
         // lines before it: the shaping done for them holds.
         const bool holds = continuing_ && engine->layoutData && kept->analysis && !kept->analysis->handedPartial()
             && engine->layoutData->layoutState == QTextEngine::LayoutEmpty;
-        if (!holds)
-            engine->invalidate(); // as beginLayout does: shaping for other fonts goes
+        // As beginLayout does: shaping for other fonts goes. After an edit
+        // the engine has done so itself; again would copy every line.
+        if (!holds && engine->layoutData)
+            engine->invalidate();
         if (prepareEngine(block, upTo)) {
             engine->clearLineData();
             engine->layoutData->layoutState = QTextEngine::InLayout;
