@@ -311,6 +311,7 @@ BlockExtent DocumentLayout::measure(const QTextBlock& block) const
 
     const LineReuse reuse = reuse_.block >= 0 && reuse_.block == block.blockNumber() ? reuse_ : LineReuse{};
     reuse_ = LineReuse{};
+    relaidLines_.reset();
     QTextEngine* engine = layout->engine();
     const QScriptLineArray old = reusableLines(block, reuse);
     const std::vector<int64_t> oldY = old.isEmpty() ? std::vector<int64_t>() : oldTops(block, old);
@@ -408,6 +409,8 @@ BlockExtent DocumentLayout::measure(const QTextBlock& block) const
         if (oldStart > editEnd && match + 1 < old.size() && old[match].from == oldStart
             && old[match].from != oldStandIn) {
             const int64_t shift = lineTops.back() - oldY[static_cast<size_t>(match)];
+            if (shift == 0) // the lines moved stay where they were drawn
+                relaidLines_ = {lineTops[static_cast<size_t>(kept)] - 2 * h.advance, lineTops.back() + 2 * h.advance};
             appendMovedLines(engine, old, match, delta);
             for (size_t i = static_cast<size_t>(match) + 1; i < oldY.size(); ++i)
                 lineTops.push_back(oldY[i] + shift);

@@ -192,8 +192,15 @@ bool DocumentLayout::changeBlocks(int from, int charsRemoved, int charsAdded, bo
         reuse_ = LineReuse{};
     }
     const int64_t newEnd = tree_.offsetOf(last + 1);
-    const qreal y = fixed::toReal(frame_.top + top);
-    const qreal height = newEnd == oldEnd ? fixed::toReal(newEnd - top) + 1 : qreal(INT_MAX);
+    qreal y = fixed::toReal(frame_.top + top);
+    qreal height = newEnd == oldEnd ? fixed::toReal(newEnd - top) + 1 : qreal(INT_MAX);
+    // A long paragraph is often the whole screen: only its lines the edit
+    // changed are painted again.
+    if (relaidLines_ && first == last && newEnd == oldEnd) {
+        y = fixed::toReal(frame_.top + top + relaidLines_->first);
+        height = fixed::toReal(relaidLines_->second - relaidLines_->first);
+    }
+    relaidLines_.reset();
     Q_EMIT update(QRectF(0, y, qreal(INT_MAX), height));
     return true;
 }

@@ -4,6 +4,7 @@
 #include <QAbstractTextDocumentLayout>
 #include <QImage>
 #include <QRandomGenerator>
+#include <QScreen>
 #include <QScrollBar>
 #include <QTest>
 #include <QTextBlock>
@@ -11,6 +12,7 @@
 #include <QTextDocument>
 #include <QTextImageFormat>
 
+#include <functional>
 #include <memory>
 
 #include "layout_fixture.h"
@@ -267,6 +269,49 @@ private Q_SLOTS:
             c.endEditBlock();
             compareWithFullLayout(ours.get());
             QVERIFY2(!QTest::currentTestFailed(), qPrintable(where + QStringLiteral(": one edit block")));
+        }
+    }
+
+    // In a long paragraph an edit repaints only the lines it changed, when
+    // the rest stay in place: what the screen holds after each edit, painted
+    // in part, must be what a full paint gives.
+    void editRepaintsItsLinesOnly()
+    {
+        auto ours = testing::makeEdit(LayoutKind::Ours);
+        QTextCursor c(ours->document());
+        c.insertText(longParagraph(100'000, 300));
+        c.setPosition(50'000);
+        ours->setTextCursor(c);
+        ours->ensureCursorVisible();
+        const auto screen = [&] {
+            testing::settle();
+            return ours->screen()->grabWindow(ours->window()->winId()).toImage();
+        };
+        const auto fullyPainted = [&] {
+            ours->viewport()->repaint();
+            return screen();
+        };
+        screen();
+        QTextCharFormat italic;
+        italic.setFontItalic(true);
+        const std::function<void()> edits[] = {
+            [&] { QTest::keyClicks(ours.get(), QStringLiteral("y")); },
+            [&] { QTest::keyClick(ours.get(), Qt::Key_Space); },
+            [&] { QTest::keyClicks(ours.get(), QStringLiteral("Wide words move the next ones on")); },
+            [&] { QTest::keyClick(ours.get(), Qt::Key_Backspace); },
+            [&] {
+                QTextCursor word = ours->textCursor();
+                word.movePosition(QTextCursor::PreviousWord, QTextCursor::KeepAnchor, 3);
+                word.mergeCharFormat(italic);
+            },
+            [&] { ours->document()->undo(); },
+        };
+        int step = 0;
+        for (const auto& edit : edits) {
+            edit();
+            const QImage painted = screen();
+            QVERIFY2(painted == fullyPainted(), qPrintable(QStringLiteral("edit %1").arg(step)));
+            ++step;
         }
     }
 
