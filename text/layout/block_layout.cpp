@@ -361,6 +361,7 @@ BlockExtent DocumentLayout::measure(const QTextBlock& block) const
         return measure(block);
     };
     for (QTextLine line = layout->createLine(); line.isValid(); line = layout->createLine()) {
+        limitShaping(block);
         line.setLeadingIncluded(true);
         int32_t left = indents.left;
         int32_t right = frame_.contentWidth - indents.right;

@@ -59,6 +59,10 @@ public:
     bool isComplete() const;
     // Lays out every paragraph not laid out yet, now.
     void finishLayout();
+    // How many glyphs a paragraph's engine holds before the shaping done so
+    // far is let go (at most half the room ParagraphAnalysis::kMaxGlyphs);
+    // lower in tests.
+    void setShapedGlyphLimit(int glyphs) { shapedGlyphLimit_ = glyphs; }
 
 protected:
     void documentChanged(int from, int charsRemoved, int charsAdded) override;
@@ -149,6 +153,7 @@ private:
     QTextLayout* placed(const QTextBlock& block, int index, std::optional<qreal> near = {}) const;
     void reach(const QTextBlock& block, TallLines* tall, int64_t at) const;
     void keepShaping(const QTextBlock& block) const;
+    void limitShaping(const QTextBlock& block) const;
     void keepDrawnShaping(const QTextBlock& block, const QRectF& clip) const;
     bool prepareEngine(const QTextBlock& block, int upTo = 0) const;
     void beginLayout(const QTextBlock& block, int upTo) const;
@@ -205,6 +210,7 @@ private:
     mutable int64_t reflowFloor_ = 0;        // how far idle time lays out behind a stand-in line
     mutable bool continuing_ = false;        // laying out behind a stand-in line
     mutable bool keepInsideWords_ = true;    // an edit inside a long word keeps the lines before it
+    int shapedGlyphLimit_ = 1 << 24;
     int cursorWidth_ = 1;
     QPointer<QTextEdit> view_;
     int sweepNext_ = -1; // where clearing lines left from before a reset goes on

@@ -74,6 +74,21 @@ void DocumentLayout::keepShaping(const QTextBlock& block) const
     }
 }
 
+// A paragraph of tens of millions of characters, laid out or painted
+// through, would shape more glyphs than its engine can hold. Between lines
+// nothing refers to them: all are let go, and the engine shapes again what
+// the next lines need, into zeroed room as it expects.
+void DocumentLayout::limitShaping(const QTextBlock& block) const
+{
+    QTextEngine::LayoutData* data = block.layout()->engine()->layoutData;
+    if (!data || data->used < shapedGlyphLimit_)
+        return;
+    for (QScriptItem& item : data->items)
+        item.num_glyphs = 0;
+    data->glyphLayout.clear(0, data->used);
+    data->used = 0;
+}
+
 // After a paint: the shaping of the lines drawn is kept for after the next
 // edit, which would drop it. `clip` is in the layout's own terms.
 void DocumentLayout::keepDrawnShaping(const QTextBlock& block, const QRectF& clip) const

@@ -179,6 +179,7 @@ void DocumentLayout::draw(QPainter* painter, const PaintContext& context)
 void DocumentLayout::drawBlock(QPainter* painter, const PaintContext& context, const QTextBlock& block,
                                const QRectF& clip) const
 {
+    limitShaping(block);
     const QTextLayout* layout = block.layout();
     const QRectF r = linesRect(layout).translated(layout->position());
     if (!block.isVisible()

@@ -112,13 +112,16 @@ void visitText(const QTextBlock& block, int from, int to, Visit visit)
 
 // Room as the engine makes it when it works out the attributes itself,
 // glyphs for the whole paragraph included: shaping must never move the
-// attributes while a line being laid out reads them. Taken zeroed from the
+// attributes while a line being laid out reads them. A paragraph of tens
+// of millions of characters gets room for fewer glyphs than characters:
+// the engine's arrays cannot hold more, and its layout lets shaping go
+// before it fills them (DocumentLayout::limitShaping). Taken zeroed from the
 // system rather than cleared, so the pages shaping never touches cost nothing.
 bool reserveMemory(QTextEngine::LayoutData& data)
 {
     constexpr qsizetype kWord = sizeof(void*);
     const qsizetype n = data.string.size();
-    const qsizetype glyphs = ((n * 3 / 2 + 15) >> 4) << 4;
+    const qsizetype glyphs = std::min<qsizetype>(((n * 3 / 2 + 15) >> 4) << 4, ParagraphAnalysis::kMaxGlyphs);
     const qsizetype attributeSpace = qsizetype(sizeof(QCharAttributes)) * n / kWord + 1;
     const qsizetype clusterSpace = qsizetype(sizeof(unsigned short)) * n / kWord + 1;
     const qsizetype glyphSpace = glyphs * QGlyphLayout::SpaceNeeded / kWord + 2;

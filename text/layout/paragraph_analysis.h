@@ -23,6 +23,10 @@ namespace text {
 
 class ParagraphAnalysis {
 public:
+    // The most glyphs an engine is given room for: the engine places its
+    // glyph arrays at 32-bit offsets, which about 100 million glyphs pass.
+    static constexpr int kMaxGlyphs = 1 << 25;
+
     // Null when the paragraph needs what is not kept here: right-to-left
     // text or embeddings, whose levels depend on the whole paragraph. The
     // text is analysed only as far as lines starting before `upTo` read:

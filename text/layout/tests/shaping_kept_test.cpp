@@ -43,9 +43,12 @@ void fillAndShowRun(QTextEdit* edit)
     testing::settle();
 }
 
+// The screen as painted, then every line once idle time has laid them out.
 void compareScreens(QTextEdit* expected, QTextEdit* actual)
 {
     testing::settle();
+    const QImage painted = actual->viewport()->grab().toImage();
+    qobject_cast<DocumentLayout*>(actual->document()->documentLayout())->finishLayout();
     QCOMPARE(actual->verticalScrollBar()->value(), expected->verticalScrollBar()->value());
     const QTextLayout* e = expected->document()->begin().layout();
     const QTextLayout* a = actual->document()->begin().layout();
@@ -54,7 +57,7 @@ void compareScreens(QTextEdit* expected, QTextEdit* actual)
         QVERIFY2(a->lineAt(i).textStart() == e->lineAt(i).textStart(), qPrintable(line));
         QVERIFY2(a->lineAt(i).height() == e->lineAt(i).height(), qPrintable(line));
     }
-    QCOMPARE(actual->viewport()->grab().toImage(), expected->viewport()->grab().toImage());
+    QCOMPARE(painted, expected->viewport()->grab().toImage());
 }
 
 using Change = std::function<void(QTextEdit*)>;
@@ -115,6 +118,41 @@ private Q_SLOTS:
         const QList<int> shaped = shapedParagraphs(doc);
         QVERIFY2(shaped.size() <= 2, qPrintable(QStringLiteral("%1 kept").arg(shaped.size())));
         QVERIFY(shaped.contains(doc->blockCount() - 1));
+    }
+
+    // A paragraph of tens of millions of characters lets its shaping go
+    // between lines before its engine's glyph arrays fill. With a low
+    // limit, a paragraph of prose and a long word, laid out and painted
+    // through and edited, must keep Qt's lines and pixels.
+    void shapingLetGoBetweenLinesKeepsQtsLines()
+    {
+        auto ours = testing::makeEdit(testing::LayoutKind::Ours);
+        auto qts = testing::makeEdit(testing::LayoutKind::Qts);
+        const QString words = QStringLiteral("the night was long and quiet; she wrote letters to nobody. ");
+        const QString text = words.repeated(1'500) + QString(30'000, u'w') + u' ' + words.repeated(1'500);
+        auto* layout = qobject_cast<DocumentLayout*>(ours->document()->documentLayout());
+        layout->setShapedGlyphLimit(6'000);
+        for (QTextEdit* edit : {ours.get(), qts.get()}) {
+            QTextCursor c(edit->document());
+            c.insertText(text);
+            c.setPosition(100'000);
+            edit->setTextCursor(c);
+            edit->ensureCursorVisible();
+        }
+        testing::compareWithFullLayout(ours.get());
+        compareScreens(qts.get(), ours.get());
+        for (const int at : {100'000, 91'000, 120'000, 5}) {
+            for (QTextEdit* edit : {ours.get(), qts.get()}) {
+                QTextCursor c(edit->document());
+                c.setPosition(at);
+                edit->setTextCursor(c);
+                edit->ensureCursorVisible();
+                QTest::keyClicks(edit, QStringLiteral("typed here "));
+            }
+            compareScreens(qts.get(), ours.get());
+            QVERIFY2(!QTest::currentTestFailed(), qPrintable(QStringLiteral("typing at %1").arg(at)));
+        }
+        testing::compareWithFullLayout(ours.get());
     }
 
     void carriedShapingFollowsEveryChange_data()
