@@ -260,6 +260,30 @@ void appendTail(QTextEngine* engine, int at, int end)
     engine->lines.append(standIn);
 }
 
+// The engine shapes each item alone, and cuts a run of one format and
+// script into items 4,096 characters long from the run's start: an edit
+// moves the cuts after it through the text of its run, and the glyphs
+// beside a cut may be placed otherwise (kerning stops at one). Returns the
+// bottom of the lowest old line, down to `bottom`, holding such a cut, old
+// or new, or `lowest` if none lies lower.
+int64_t lowestMovedCut(QTextEngine* engine, WordEnds& words, const QScriptLineArray& old,
+                       const std::vector<int64_t>& oldY, int editEnd, int delta, int64_t bottom, int64_t lowest)
+{
+    const QScriptItemArray& items = engine->layoutData->items;
+    const int runEnd = words.uniformUntil(editEnd);
+    for (qsizetype i = engine->findItem(editEnd) + 1; i > 0 && i < items.size() && items[i].position < runEnd; ++i) {
+        for (const int at : {items[i].position - delta, items[i].position}) { // old text
+            const auto line
+                = std::upper_bound(old.begin(), old.end(), at, [](int p, const QScriptLine& l) { return p < l.from; });
+            const auto index = static_cast<size_t>(line - old.begin());
+            if (index == 0 || oldY[index - 1] > bottom)
+                return lowest;
+            lowest = qMax(lowest, index < oldY.size() ? oldY[index] : oldY[index - 1]);
+        }
+    }
+    return lowest;
+}
+
 // Each old line's y from the paragraph's top: a tall paragraph's lines
 // hold theirs less its base, clamped.
 std::vector<int64_t> oldTops(const QTextBlock& block, const QScriptLineArray& old)
@@ -410,8 +434,16 @@ BlockExtent DocumentLayout::measure(const QTextBlock& block) const
         if (oldStart > editEnd && match + 1 < old.size() && old[match].from == oldStart
             && old[match].from != oldStandIn) {
             const int64_t shift = lineTops.back() - oldY[static_cast<size_t>(match)];
-            if (shift == 0) // the lines moved stay where they were drawn
-                relaidLines_ = {lineTops[static_cast<size_t>(kept)] - 2 * h.advance, lineTops.back() + 2 * h.advance};
+            // Typing inside a run of one format and script keeps the run's
+            // start, so the cuts after it move with its text; other edits
+            // may cut the text after them anew, and repaint all below.
+            const bool typedInRun = reuse.removed == 0 && reuse.position > 0
+                && words.uniformUntil(reuse.position - 1) > reuse.position + reuse.added;
+            if (shift == 0 && typedInRun) { // the lines moved stay where they were drawn
+                const int64_t below = lowestMovedCut(engine, words, old, oldY, reuse.position + reuse.added, delta,
+                                                     reflowEnd, lineTops.back() + h.advance);
+                relaidLines_ = {lineTops[static_cast<size_t>(kept)] - 2 * h.advance, below + 2 * h.advance};
+            }
             appendMovedLines(engine, old, match, delta);
             for (size_t i = static_cast<size_t>(match) + 1; i < oldY.size(); ++i)
                 lineTops.push_back(oldY[i] + shift);

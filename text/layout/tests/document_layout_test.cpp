@@ -3,6 +3,7 @@
 // pixels, at several widths; and the tree kept exact through edits.
 #include <QAbstractTextDocumentLayout>
 #include <QImage>
+#include <QKeyEvent>
 #include <QRandomGenerator>
 #include <QScreen>
 #include <QScrollBar>
@@ -272,15 +273,34 @@ private Q_SLOTS:
         }
     }
 
+    void editRepaintsItsLinesOnly_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<int>("shown"); // brought into view first
+        QTest::addColumn<int>("caret");
+        QTest::newRow("prose") << longParagraph(100'000, 300) << 50'000 << 50'000;
+        // The engine cuts a run into items of 4,096 characters, and kerning
+        // stops at a cut: here every cut falls inside a kerned "To", and
+        // the edit a few lines above one moves it through the text.
+        QTest::newRow("kerned pairs at item cuts")
+            << QStringLiteral("To ").repeated(40'000) << 4'096 * 10 + 900 << 4'096 * 10 - 1'000;
+    }
+
     // In a long paragraph an edit repaints only the lines it changed, when
     // the rest stay in place: what the screen holds after each edit, painted
     // in part, must be what a full paint gives.
     void editRepaintsItsLinesOnly()
     {
+        QFETCH(QString, text);
+        QFETCH(int, shown);
+        QFETCH(int, caret);
         auto ours = testing::makeEdit(LayoutKind::Ours);
         QTextCursor c(ours->document());
-        c.insertText(longParagraph(100'000, 300));
-        c.setPosition(50'000);
+        c.insertText(text);
+        c.setPosition(shown);
+        ours->setTextCursor(c);
+        ours->ensureCursorVisible();
+        c.setPosition(caret);
         ours->setTextCursor(c);
         ours->ensureCursorVisible();
         const auto screen = [&] {
@@ -295,6 +315,11 @@ private Q_SLOTS:
         QTextCharFormat italic;
         italic.setFontItalic(true);
         const std::function<void()> edits[] = {
+            // No wider: the breaks agree again at the next line.
+            [&] {
+                QKeyEvent key(QEvent::KeyPress, Qt::Key_unknown, Qt::NoModifier, QString(QChar(0x200B)));
+                QCoreApplication::sendEvent(ours.get(), &key);
+            },
             [&] { QTest::keyClicks(ours.get(), QStringLiteral("y")); },
             [&] { QTest::keyClick(ours.get(), Qt::Key_Space); },
             [&] { QTest::keyClicks(ours.get(), QStringLiteral("Wide words move the next ones on")); },
