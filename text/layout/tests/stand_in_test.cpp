@@ -34,6 +34,15 @@ int firstLineUnlikeQts(QTextEdit* ours, QTextEdit* qts)
     return i;
 }
 
+// A paragraph of 20,000 equal words, laid out.
+std::unique_ptr<QTextEdit> equalWords()
+{
+    auto edit = testing::makeEdit(testing::LayoutKind::Ours);
+    QTextCursor(edit->document()).insertText(QStringLiteral("abcdefghi ").repeated(20'000));
+    qobject_cast<DocumentLayout*>(edit->document()->documentLayout())->finishLayout();
+    return edit;
+}
+
 } // namespace
 
 class StandInTest : public QObject {
@@ -46,12 +55,10 @@ private Q_SLOTS:
     // time ends, above the stand-in and below it, must leave no wrong line.
     void editMovingEveryBreakLaysOutTheRestLater()
     {
-        auto ours = testing::makeEdit(testing::LayoutKind::Ours);
+        auto ours = equalWords();
         QTextDocument* doc = ours->document();
         QTextCursor c(doc);
-        c.insertText(QStringLiteral("abcdefghi ").repeated(20'000));
         auto* layout = qobject_cast<DocumentLayout*>(doc->documentLayout());
-        layout->finishLayout();
         const QTextLayout* lines = doc->begin().layout();
         const int before = lines->lineAt(1).textStart();
 
@@ -82,12 +89,10 @@ private Q_SLOTS:
     // its own screen only, taking the old stand-in into its new one.
     void secondEditTakesInTheStandInFurtherOn()
     {
-        auto ours = testing::makeEdit(testing::LayoutKind::Ours);
+        auto ours = equalWords();
         QTextDocument* doc = ours->document();
         QTextCursor c(doc);
-        c.insertText(QStringLiteral("abcdefghi ").repeated(20'000));
         auto* layout = qobject_cast<DocumentLayout*>(doc->documentLayout());
-        layout->finishLayout();
         const QTextLayout* lines = doc->begin().layout();
         std::unique_ptr<QTextEdit> qts = testing::makeEdit(testing::LayoutKind::Qts);
         ours->verticalScrollBar()->setValue(qRound(lines->lineAt(300).y()));
