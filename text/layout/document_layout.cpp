@@ -160,6 +160,7 @@ bool DocumentLayout::changeBlocks(int from, int charsRemoved, int charsAdded, bo
     const int64_t top = tree_.offsetOf(first);
     const int64_t oldEnd = tree_.offsetOf(oldLast + 1);
     reuse_ = LineReuse{};
+    relaidLines_.reset(); // of an earlier layout
     // Lines laid out at another width or in another font are of no use.
     if (sameGeometry && first == last && oldLast == last && firstBlock.length() >= kReuseLinesFrom
         && tree_.at(first).measured && firstBlock.layout()->lineCount() > 0) {
