@@ -25,8 +25,12 @@ constexpr int kKeepFrom = 65536;
 constexpr size_t kKept = 2;
 // Lines below the view laid out with an edit, for the caret to move into.
 constexpr int kReflowMargin = 4;
-// Lines laid out at a time in idle time behind a stand-in line.
+// Lines laid out at a time in idle time behind a stand-in line: at least
+// this many, and more in a paragraph of many lines, since each span also
+// copies every line kept before it; at most the other, a slice of idle
+// time short enough for a key to wait on.
 constexpr int kReflowSpan = 200;
+constexpr int kLongestReflowSpan = 2000;
 // The most text a paint keeps the shaping of: a few screens.
 constexpr int kKeptText = 16384;
 
@@ -297,7 +301,8 @@ bool DocumentLayout::continueReflow(qreal until)
         reuse_ = LineReuse{index, k.standIn, 0, 0, tree_.at(index).height};
         const std::optional<qreal> top = standInTop(k);
         const qreal from = qMax(top.value_or(0), until) - blockTop(index);
-        reflowFloor_ = qIsInf(until) ? INT64_MAX : fixed::fromReal64(from + kReflowSpan * estimator_.lineHeight);
+        const int span = std::clamp(block.layout()->lineCount() / 16, kReflowSpan, kLongestReflowSpan);
+        reflowFloor_ = qIsInf(until) ? INT64_MAX : fixed::fromReal64(from + span * estimator_.lineHeight);
         continuing_ = true;
         remeasure(block, index);
         continuing_ = false;
