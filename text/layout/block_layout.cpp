@@ -363,6 +363,7 @@ BlockExtent DocumentLayout::measure(const QTextBlock& block) const
         bottom = slot + h.bottom;
         y = slot + h.advance;
         firstLine = false;
+        relaidLines_ = {y - 2 * h.advance, INT64_MAX}; // the lines kept were drawn already
     }
     const int delta = reuse.added - reuse.removed;
     const int editEnd = reuse.position + reuse.removed; // in the old text
@@ -442,7 +443,7 @@ BlockExtent DocumentLayout::measure(const QTextBlock& block) const
             if (shift == 0 && typedInRun) { // the lines moved stay where they were drawn
                 const int64_t below = lowestMovedCut(engine, words, old, oldY, reuse.position + reuse.added, delta,
                                                      reflowEnd, lineTops.back() + h.advance);
-                relaidLines_ = {lineTops[static_cast<size_t>(kept)] - 2 * h.advance, below + 2 * h.advance};
+                relaidLines_ = {relaidLines_ ? relaidLines_->first : 0, below + 2 * h.advance};
             }
             appendMovedLines(engine, old, match, delta);
             for (size_t i = static_cast<size_t>(match) + 1; i < oldY.size(); ++i)

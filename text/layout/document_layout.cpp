@@ -197,9 +197,10 @@ bool DocumentLayout::changeBlocks(int from, int charsRemoved, int charsAdded, bo
     qreal height = newEnd == oldEnd ? fixed::toReal(newEnd - top) + 1 : qreal(INT_MAX);
     // A long paragraph is often the whole screen: only its lines the edit
     // changed are painted again.
-    if (relaidLines_ && first == last && newEnd == oldEnd) {
+    if (relaidLines_ && first == last) {
         y = fixed::toReal(frame_.top + top + relaidLines_->first);
-        height = fixed::toReal(relaidLines_->second - relaidLines_->first);
+        if (newEnd == oldEnd && relaidLines_->second != INT64_MAX)
+            height = fixed::toReal(relaidLines_->second - relaidLines_->first);
     }
     relaidLines_.reset();
     Q_EMIT update(QRectF(0, y, qreal(INT_MAX), height));

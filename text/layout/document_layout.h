@@ -183,7 +183,8 @@ private:
     mutable QHash<int, std::pair<int32_t, int32_t>> marginCache_; // format index: top, bottom
     mutable LineReuse reuse_;
     // After an edit laid out with the old lines: the part of the paragraph
-    // (from its top, 26.6) whose lines changed, when none moved.
+    // (from its top, 26.6) whose lines may have changed, to its end unless
+    // the lines after them stayed in place.
     mutable std::optional<std::pair<int64_t, int64_t>> relaidLines_;
     mutable QHash<const QTextLayout*, QRectF> bounds_; // of paragraphs of many lines, until they change
     // A long paragraph keeping its shaping and analysis, known by where it
