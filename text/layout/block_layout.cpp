@@ -185,6 +185,21 @@ QScriptLineArray reusableLines(const QTextBlock& block, const DocumentLayout::Li
     return old;
 }
 
+// Appends the lines [first, last) in one copy.
+void appendLines(QScriptLineArray& lines, QScriptLineArray::const_iterator first, QScriptLineArray::const_iterator last)
+{
+    const qsizetype at = lines.size();
+    lines.resize(at + (last - first));
+    std::copy(first, last, lines.begin() + at);
+}
+
+// The index of the first line starting after `at`.
+qsizetype firstLineAfter(const QScriptLineArray& lines, int at)
+{
+    return std::upper_bound(lines.begin(), lines.end(), at, [](int p, const QScriptLine& l) { return p < l.from; })
+        - lines.begin();
+}
+
 // Puts back the old lines that the edit cannot change and returns their
 // count. A line's breaks and height depend on the text up to the end of
 // the word after it (Qt measures that whole word before it finds that it
@@ -217,10 +232,7 @@ int keepLinesBefore(QTextEngine* engine, const QScriptLineArray& old, int positi
     const auto end = std::partition_point(old.begin(), old.end(), [&](const QScriptLine& line) {
         return line.from + line.length + line.trailingSpaces < lastBreak;
     });
-    QScriptLineArray& lines = engine->lines;
-    const qsizetype first = lines.size();
-    lines.resize(first + (end - old.begin()));
-    std::copy(old.begin(), end, lines.begin() + first);
+    appendLines(engine->lines, old.begin(), end);
     return static_cast<int>(end - old.begin());
 }
 
@@ -230,8 +242,7 @@ void appendMovedLines(QTextEngine* engine, const QScriptLineArray& old, qsizetyp
 {
     QScriptLineArray& lines = engine->lines;
     const qsizetype first = lines.size();
-    lines.resize(first + old.size() - (match + 1));
-    std::copy(old.begin() + match + 1, old.end(), lines.begin() + first);
+    appendLines(lines, old.begin() + match + 1, old.end());
     for (auto it = lines.begin() + first; it != lines.end(); ++it)
         it->from += delta;
 }
@@ -273,9 +284,7 @@ int64_t lowestMovedCut(QTextEngine* engine, WordEnds& words, const QScriptLineAr
     const int runEnd = words.uniformUntil(editEnd);
     for (qsizetype i = engine->findItem(editEnd) + 1; i > 0 && i < items.size() && items[i].position < runEnd; ++i) {
         for (const int at : {items[i].position - delta, items[i].position}) { // old text
-            const auto line
-                = std::upper_bound(old.begin(), old.end(), at, [](int p, const QScriptLine& l) { return p < l.from; });
-            const auto index = static_cast<size_t>(line - old.begin());
+            const auto index = static_cast<size_t>(firstLineAfter(old, at));
             if (index == 0 || oldY[index - 1] > bottom)
                 return lowest;
             lowest = qMax(lowest, index < oldY.size() ? oldY[index] : oldY[index - 1]);
@@ -465,14 +474,9 @@ BlockExtent DocumentLayout::measure(const QTextBlock& block) const
         const bool waits = top > reflowEnd || (analysis && !analysis->covers(next));
         if (entry && standInKept < 0 && waits && line.textStart() > 0 && next < end) {
             const int from = qMax(next - delta, editEnd);
-            const auto firstAfter = [&](int at) {
-                return std::upper_bound(old.begin(), old.end(), at,
-                                        [](int p, const QScriptLine& l) { return p < l.from; })
-                    - old.begin();
-            };
-            const qsizetype standIn = firstAfter(from);
+            const qsizetype standIn = firstLineAfter(old, from);
             // The old lines kept from here on.
-            const qsizetype resume = oldStandIn > from ? firstAfter(oldStandIn) : standIn;
+            const qsizetype resume = oldStandIn > from ? firstLineAfter(old, oldStandIn) : standIn;
             if (resume == old.size()) { // no old line further on
                 const auto rest = static_cast<int64_t>(
                     std::ceil((end - next) * estimator_.charWidth / fixed::toReal(right - left)));
